@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvalen needs that are not there yet.
+#   scripts/install-deps.sh          what building and running need
+#   scripts/install-deps.sh --tests  also what the tests and benchmarks need
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland)
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  sudo=()
+else
+  sudo=(sudo)
+fi
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,124 @@
+// corvalen-frame: paints scenes with the program's own painters, without a
+// window, and prints every drawing call or saves the last frame as a picture.
+#include "frame_options.h"
+#include "frame_recording.h"
+#include "paint_frame.h"
+#include "random_source.h"
+#include "randoms_file.h"
+#include "scripted_random_source.h"
+#include "trace_writer.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef CORVALEN_WITH_PNG
+#include "png_export.h"
+#endif
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kFailed = 1;
+
+int complain(const std::string& message)
+{
+    std::fprintf(stderr, "corvalen-frame: %s\n", message.c_str());
+    return kBadInput;
+}
+
+bool writeOut(const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace corvalen;
+
+    const ParsedOptions parsed = parseFrameOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.options.help) {
+        std::printf("%s\n", frameUsage().c_str());
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "corvalen-frame: %s\n%s\n", parsed.error.c_str(),
+                     frameUsage().c_str());
+        return kBadInput;
+    }
+    const FrameOptions& options = parsed.options;
+#ifndef CORVALEN_WITH_PNG
+    if (options.pngPath)
+        return complain("--png is not available: this build has no Qt");
+#endif
+
+    std::unique_ptr<RandomSource> random;
+    if (options.randomsPath) {
+        RandomsFile file = readRandomsFile(*options.randomsPath);
+        if (!file.error.empty())
+            return complain(file.error);
+        random = std::make_unique<ScriptedRandomSource>(std::move(file.values));
+    } else {
+        auto generator = std::make_unique<DefaultRandomSource>();
+        if (options.seed)
+            generator->seed(*options.seed);
+        else
+            generator->seedFromClock();
+        random = std::move(generator);
+    }
+
+    std::string out;
+    auto frame = std::make_unique<FrameRecording>();
+    long long done = 0;
+    try {
+        SceneState state;
+        if (!options.weather || !options.time) {
+            PickRandomScene(state, *random);
+            if (options.weather)
+                state.setWeather(*options.weather);
+            if (options.time)
+                state.setTimeOfDay(*options.time);
+            out = "Scene " + std::to_string(static_cast<int>(state.weather)) + " " +
+                  std::to_string(static_cast<int>(state.timeOfDay)) + "\n";
+        } else {
+            state.setWeather(*options.weather);
+            state.setTimeOfDay(*options.time);
+        }
+
+        for (done = 0; done < options.frames; ++done) {
+            frame->beginFrame(options.width, options.height);
+            PaintFrame(state, {*frame, *frame, *random});
+            if (!options.trace)
+                continue;
+            out += "Frame " + std::to_string(done + 1) + "\n";
+            appendTrace(*frame, out);
+            if (!writeOut(out)) {
+                std::fprintf(stderr, "corvalen-frame: cannot write the trace\n");
+                return kFailed;
+            }
+            out.clear();
+        }
+    } catch (const RandomsExhausted& exhausted) {
+        return complain(*options.randomsPath + ": ran out of random values after " +
+                        std::to_string(exhausted.draws()) + " draws, in frame " +
+                        std::to_string(done + 1));
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "corvalen-frame: cannot write the trace\n");
+        return kFailed;
+    }
+
+#ifdef CORVALEN_WITH_PNG
+    if (options.pngPath) {
+        const std::string error = savePng(*frame, *options.pngPath);
+        if (!error.empty()) {
+            std::fprintf(stderr, "corvalen-frame: %s\n", error.c_str());
+            return kFailed;
+        }
+    }
+#endif
+    return 0;
+}

@@ -1,0 +1,171 @@
+#include "frame_options.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace corvalen {
+
+namespace {
+
+constexpr std::array<std::string_view, kWeatherKinds> kWeatherNames = {
+    "rain", "snow", "clear", "armageddon", "cloudy"};
+constexpr std::array<std::string_view, 3> kTimeNames = {"day", "night", "evening"};
+
+std::optional<int> parseDigit(const std::string& text, int below)
+{
+    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + below)
+        return text[0] - '0';
+    return std::nullopt;
+}
+
+// Digits with at most one decimal point; no sign, exponent or spaces.
+std::optional<float> parseSide(std::string_view text)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.')
+        return std::nullopt;
+    int points = 0;
+    for (char c : text) {
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    if (points > 1)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    const auto side = static_cast<float>(value);
+    if (!(side <= kMaxSide))
+        return std::nullopt;
+    return side;
+}
+
+template <typename Number>
+std::optional<Number> parseWhole(const std::string& text)
+{
+    Number value{};
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return std::nullopt;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<WeatherKind> parseWeather(const std::string& text)
+{
+    for (std::size_t i = 0; i < kWeatherNames.size(); ++i)
+        if (text == kWeatherNames[i])
+            return static_cast<WeatherKind>(i);
+    if (auto digit = parseDigit(text, kWeatherKinds))
+        return static_cast<WeatherKind>(*digit);
+    return std::nullopt;
+}
+
+std::optional<TimeOfDay> parseTime(const std::string& text)
+{
+    for (std::size_t i = 0; i < kTimeNames.size(); ++i)
+        if (text == kTimeNames[i])
+            return static_cast<TimeOfDay>(i);
+    if (auto digit = parseDigit(text, kTimesOfDay))
+        return static_cast<TimeOfDay>(*digit);
+    return std::nullopt;
+}
+
+std::optional<std::pair<float, float>> parseSize(const std::string& text)
+{
+    const auto cross = text.find('x');
+    if (cross == std::string::npos)
+        return std::nullopt;
+    const std::string_view all(text);
+    const auto width = parseSide(all.substr(0, cross));
+    const auto height = parseSide(all.substr(cross + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair{*width, *height};
+}
+
+std::string frameUsage()
+{
+    return "usage: corvalen-frame (--trace | --png FILE) "
+           "[--weather rain|snow|clear|armageddon|cloudy|0-4] [--time day|night|evening|0-4] "
+           "[--size WxH] [--frames N] [--seed S | --randoms FILE]";
+}
+
+ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
+{
+    ParsedOptions parsed;
+    FrameOptions& o = parsed.options;
+    auto fail = [&parsed](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (name == "--trace") {
+            o.trace = true;
+            continue;
+        }
+        const bool takesValue = name == "--png" || name == "--weather" || name == "--time" ||
+                                name == "--size" || name == "--frames" || name == "--seed" ||
+                                name == "--randoms";
+        if (!takesValue)
+            return fail("unknown option '" + name + "'");
+        if (i + 1 == args.size())
+            return fail(name + " needs a value");
+        const std::string& value = args[++i];
+
+        if (name == "--png") {
+            if (value.empty())
+                return fail("--png needs a file name");
+            o.pngPath = value;
+        } else if (name == "--weather") {
+            o.weather = parseWeather(value);
+            if (!o.weather)
+                return fail("--weather '" + value +
+                            "' is not one of rain, snow, clear, armageddon, cloudy or 0-4");
+        } else if (name == "--time") {
+            o.time = parseTime(value);
+            if (!o.time)
+                return fail("--time '" + value + "' is not one of day, night, evening or 0-4");
+        } else if (name == "--size") {
+            const auto size = parseSize(value);
+            if (!size)
+                return fail("--size '" + value +
+                            "' is not WxH with numbers from 0 to 16777216, like 209x200");
+            o.width = size->first;
+            o.height = size->second;
+        } else if (name == "--frames") {
+            const auto frames = parseWhole<long long>(value);
+            if (!frames || *frames < 1)
+                return fail("--frames '" + value + "' is not a whole number of at least 1");
+            o.frames = *frames;
+        } else if (name == "--seed") {
+            o.seed = parseWhole<std::uint64_t>(value);
+            if (!o.seed)
+                return fail("--seed '" + value + "' is not a whole number from 0 to 2^64-1");
+        } else if (name == "--randoms") {
+            o.randomsPath = value;
+        }
+    }
+
+    if (o.help)
+        return parsed;
+    if (o.seed && o.randomsPath)
+        return fail("--seed and --randoms cannot be used together");
+    if (!o.trace && !o.pngPath)
+        return fail("say --trace or --png FILE");
+    return parsed;
+}
+
+}  // namespace corvalen

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "scene_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalen {
+
+struct FrameOptions {
+    bool trace = false;
+    std::optional<std::string> pngPath;
+    std::optional<WeatherKind> weather;
+    std::optional<TimeOfDay> time;
+    float width = 209;
+    float height = 200;
+    long long frames = 1;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> randomsPath;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    FrameOptions options;
+    std::string error;  // empty when the command line was good
+};
+
+// Reads the arguments after the program name.
+ParsedOptions parseFrameOptions(const std::vector<std::string>& args);
+
+std::string frameUsage();
+
+// The largest side accepted: above 2^24 a float no longer holds every whole
+// number, so random points could land on the far edge.
+inline constexpr float kMaxSide = 16777216.0f;
+
+std::optional<WeatherKind> parseWeather(const std::string& text);
+std::optional<TimeOfDay> parseTime(const std::string& text);
+// "WxH" with whole or decimal numbers, each from 0 to kMaxSide.
+std::optional<std::pair<float, float>> parseSize(const std::string& text);
+
+}  // namespace corvalen

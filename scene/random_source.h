@@ -12,6 +12,8 @@ public:
     virtual ~RandomSource() = default;
     // A single-precision value r with 0 <= r < 1.
     virtual float next() = 0;
+    // Called once at start-up; a source that replays a script ignores it.
+    virtual void seedFromClock() {}
 };
 
 // Int(r * n): the floor of the exact product. A float times a small whole
@@ -34,7 +36,7 @@ public:
     explicit DefaultRandomSource(std::uint64_t seed = 0) : engine_(seed) {}
 
     void seed(std::uint64_t seed) { engine_.seed(seed); }
-    void seedFromClock();
+    void seedFromClock() override;
 
     float next() override
     {

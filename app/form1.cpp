@@ -1,0 +1,121 @@
+#include "form1.h"
+
+#include "app_identity.h"
+#include "paint_frame.h"
+#include "random_source.h"
+#include "sky_view.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace corvalen {
+
+QString aboutText()
+{
+    return QStringLiteral("Corvalen, an animated sky, was made on 12 December 2026 "
+                          "by the Corvalen developers in Edinburgh.");
+}
+
+Form1::Form1(RandomSource& random, QWidget* parent)
+    : QMainWindow(parent),
+      random_(random),
+      Timer1(new QTimer(this)),
+      frameTimer_(*Timer1),
+      view_(new SkyView(frame_, this))
+{
+    setObjectName("Form1");
+    setWindowTitle(kAppName);
+    setCentralWidget(view_);
+    createMenus();
+
+    Timer1->setObjectName("Timer1");
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(kFrameIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    Form_Load();
+    Timer1->start();
+
+    // The client area starts at its designed size; the menu bar sits above.
+    const QSize client = view_->sizeHint();
+    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+}
+
+void Form1::Form_Load()
+{
+    random_.seedFromClock();
+    PickRandomScene(scene_, random_);
+}
+
+QAction* Form1::addCommand(QMenu* menu, const char* name, const QString& caption,
+                           const QKeySequence& shortcut, void (Form1::*handler)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    // Shortcuts work whenever the window is active, menus open or not.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    if (menu)
+        menu->addAction(action);
+    else
+        menuBar()->addAction(action);
+    // Also on the window itself, so the keys reach it while menus are closed.
+    addAction(action);
+    return action;
+}
+
+void Form1::createMenus()
+{
+    QMenu* mnuFile = menuBar()->addMenu("File");
+    mnuFile->setObjectName("mnuFile");
+    addCommand(mnuFile, "mnuExit", "Exit", QKeySequence("Ctrl+X"), &Form1::mnuExit_Click);
+    addCommand(mnuFile, "mnuAW", "About Corvalen", QKeySequence("F1"), &Form1::mnuAW_Click);
+
+    QMenu* mnuCW = menuBar()->addMenu("Choose Weather");
+    mnuCW->setObjectName("mnuCW");
+    addCommand(mnuCW, "mnuRain", "Rain", QKeySequence("Ctrl+R"), &Form1::mnuRain_Click);
+    addCommand(mnuCW, "mnuSnow", "Snow", QKeySequence("Ctrl+S"), &Form1::mnuSnow_Click);
+    addCommand(mnuCW, "mnuSun", "Clear", QKeySequence("Ctrl+L"), &Form1::mnuSun_Click);
+    addCommand(mnuCW, "mnuArma", "Armageddon! AAAGHH!!", QKeySequence("Ctrl+A"),
+               &Form1::mnuArma_Click);
+    addCommand(mnuCW, "mnuCloud", "Cloudy", QKeySequence("Ctrl+C"), &Form1::mnuCloud_Click);
+
+    QMenu* mnuCT = menuBar()->addMenu("Choose Time");
+    mnuCT->setObjectName("mnuCT");
+    addCommand(mnuCT, "mnuDay", "Day", QKeySequence("Ctrl+D"), &Form1::mnuDay_Click);
+    addCommand(mnuCT, "mnuNight", "Night", QKeySequence("Ctrl+N"), &Form1::mnuNight_Click);
+    addCommand(mnuCT, "mnuEven", "Evening", QKeySequence("Ctrl+E"), &Form1::mnuEven_Click);
+
+    // The random choice is a command on the bar itself, with no drop-down.
+    addCommand(nullptr, "mnuCR", "Choose Random Weather/Time", QKeySequence(),
+               &Form1::mnuCR_Click);
+}
+
+void Form1::Timer1_Timer()
+{
+    frame_.beginFrame(static_cast<float>(view_->width()), static_cast<float>(view_->height()));
+    PaintFrame(scene_, {frame_, frameTimer_, random_});
+    view_->showFrame();
+}
+
+void Form1::mnuCR_Click() { PickRandomScene(scene_, random_); }
+
+void Form1::mnuAW_Click()
+{
+    QMessageBox box(QMessageBox::Information, "About Corvalen", aboutText(), QMessageBox::Ok,
+                    this);
+    box.setObjectName("aboutBox");
+    box.exec();
+}
+
+void Form1::mnuExit_Click()
+{
+    // Ends the program at once: no confirmation, no further frames.
+    Timer1->stop();
+    QApplication::exit(0);
+}
+
+}  // namespace corvalen

@@ -1,0 +1,35 @@
+#include "png_export.h"
+
+#include "frame_recording.h"
+#include "frame_renderer.h"
+
+#include <QImage>
+#include <QImageWriter>
+
+#include <cmath>
+
+namespace corvalen {
+
+std::string savePng(const FrameRecording& frame, const std::string& path)
+{
+    const double width = std::ceil(frame.scaleWidth());
+    const double height = std::ceil(frame.scaleHeight());
+    if (width < 1 || height < 1)
+        return "cannot save a picture with no pixels: the size needs a width and a height of at "
+               "least 1";
+    if (width > kMaxPictureSide || height > kMaxPictureSide)
+        return "a picture may be at most " + std::to_string(kMaxPictureSide) + " pixels a side";
+
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull())
+        return "not enough memory for the picture";
+    image.fill(Qt::black);
+    renderFrame(frame, image);
+
+    QImageWriter writer(QString::fromStdString(path), "png");
+    if (!writer.write(image))
+        return "cannot write '" + path + "': " + writer.errorString().toStdString();
+    return {};
+}
+
+}  // namespace corvalen

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace corvalen {
+
+class FrameRecording;
+
+// Renders the frame at its recorded size and saves it as a PNG; returns an
+// error message, or an empty string on success.
+std::string savePng(const FrameRecording& frame, const std::string& path);
+
+// The largest side of a picture, in pixels.
+inline constexpr int kMaxPictureSide = 16384;
+
+}  // namespace corvalen

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace corvalen {
+
+class FrameRecording;
+
+// The window's client area. The tick paints a frame into the recording and
+// calls showFrame(); painting renders that recording once into an image and
+// copies the exposed part out, so an expose or a resize between ticks shows
+// the last frame again without drawing new random numbers.
+class SkyView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SkyView(const FrameRecording& frame, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    void showFrame();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const FrameRecording& frame_;
+    QImage image_;
+    bool imageCurrent_ = false;
+};
+
+}  // namespace corvalen

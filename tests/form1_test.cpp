@@ -1,0 +1,340 @@
+// The main window on Qt's offscreen platform: menus, shortcuts, ticks, the
+// About box, exit, and the pixels of a shown frame.
+#include "form1.h"
+#include "random_source.h"
+#include "scripted_random_source.h"
+#include "sky_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace corvalen;
+
+Q_DECLARE_METATYPE(WeatherKind)
+Q_DECLARE_METATYPE(TimeOfDay)
+
+namespace {
+
+constexpr QRgb kDaySky = qRgb(0, 255, 255);
+constexpr QRgb kSun = qRgb(255, 255, 0);
+constexpr QRgb kNightSky = qRgb(0, 0, 0);
+constexpr QRgb kMoon = qRgb(255, 255, 128);
+constexpr QRgb kEveningSky = qRgb(255, 128, 0);
+constexpr QRgb kSettingSun = qRgb(255, 192, 0);
+
+QAction* command(const Form1& window, const char* name)
+{
+    auto* action = window.findChild<QAction*>(name);
+    if (!action)
+        qFatal("no action %s", name);
+    return action;
+}
+
+ColorRef backColorOf(const FrameRecording& frame)
+{
+    for (const DrawCall& call : frame.calls())
+        if (call.op == DrawCall::Op::BackColor)
+            return call.color;
+    return 0xFFFFFFFF;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuTree_data();
+    void menuTree();
+    void shortcutMatchesClick_data();
+    void shortcutMatchesClick();
+    void randomCommandPicksWithoutReseeding();
+    void commandShowsAtTheNextTick();
+    void cloudyRunsTheTimerAtTwentyFive();
+    void aboutBoxIsModalAndLeavesTheSceneAlone();
+    void exitEndsTheEventLoopWithZero();
+    void framePixels_data();
+    void framePixels();
+    void clientAreaStartsAtItsDesignedSize();
+
+private:
+    DefaultRandomSource random_{1};
+};
+
+void Form1Test::menuTree_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<QString>("barCaption");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+
+    QTest::newRow("Exit") << "mnuFile" << "File" << 0 << "mnuExit" << "Exit" << "Ctrl+X";
+    QTest::newRow("About") << "mnuFile" << "File" << 1 << "mnuAW" << "About Corvalen" << "F1";
+    QTest::newRow("Rain") << "mnuCW" << "Choose Weather" << 0 << "mnuRain" << "Rain" << "Ctrl+R";
+    QTest::newRow("Snow") << "mnuCW" << "Choose Weather" << 1 << "mnuSnow" << "Snow" << "Ctrl+S";
+    QTest::newRow("Clear") << "mnuCW" << "Choose Weather" << 2 << "mnuSun" << "Clear" << "Ctrl+L";
+    QTest::newRow("Armageddon") << "mnuCW" << "Choose Weather" << 3 << "mnuArma"
+                                << "Armageddon! AAAGHH!!" << "Ctrl+A";
+    QTest::newRow("Cloudy") << "mnuCW" << "Choose Weather" << 4 << "mnuCloud" << "Cloudy"
+                            << "Ctrl+C";
+    QTest::newRow("Day") << "mnuCT" << "Choose Time" << 0 << "mnuDay" << "Day" << "Ctrl+D";
+    QTest::newRow("Night") << "mnuCT" << "Choose Time" << 1 << "mnuNight" << "Night" << "Ctrl+N";
+    QTest::newRow("Evening") << "mnuCT" << "Choose Time" << 2 << "mnuEven" << "Evening"
+                             << "Ctrl+E";
+    QTest::newRow("Random") << "" << "" << 3 << "mnuCR" << "Choose Random Weather/Time" << "";
+}
+
+void Form1Test::menuTree()
+{
+    QFETCH(QString, bar);
+    QFETCH(QString, barCaption);
+    QFETCH(int, position);
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+
+    Form1 window(random_);
+    const QList<QAction*> barActions = window.menuBar()->actions();
+    QCOMPARE(barActions.size(), 4);
+    const QStringList barOrder = {"File", "Choose Weather", "Choose Time",
+                                  "Choose Random Weather/Time"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(barActions[i]->text(), barOrder[i]);
+
+    QAction* action = nullptr;
+    if (bar.isEmpty()) {
+        // The random choice sits on the bar itself and opens no drop-down.
+        action = barActions[position];
+        QVERIFY(!action->menu());
+    } else {
+        auto* menu = window.findChild<QMenu*>(bar);
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), barCaption);
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), bar == "mnuFile" ? 2 : bar == "mnuCW" ? 5 : 3);
+        action = items[position];
+    }
+    QCOMPARE(action->objectName(), item);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut().toString(), shortcut);
+    QVERIFY(!action->isCheckable());
+    QVERIFY(action->isEnabled());
+    QVERIFY(action->isVisible());
+}
+
+void Form1Test::shortcutMatchesClick_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<WeatherKind>("weather");
+    QTest::addColumn<TimeOfDay>("time");
+
+    // Every row starts from cloudy evening (or rain at night for the rows
+    // that would not change it).
+    QTest::newRow("Ctrl+R") << "mnuRain" << int(Qt::Key_R) << WeatherKind::Rain
+                            << TimeOfDay::Evening;
+    QTest::newRow("Ctrl+S") << "mnuSnow" << int(Qt::Key_S) << WeatherKind::Snow
+                            << TimeOfDay::Evening;
+    QTest::newRow("Ctrl+L") << "mnuSun" << int(Qt::Key_L) << WeatherKind::Clear
+                            << TimeOfDay::Evening;
+    QTest::newRow("Ctrl+A") << "mnuArma" << int(Qt::Key_A) << WeatherKind::Armageddon
+                            << TimeOfDay::Evening;
+    QTest::newRow("Ctrl+C") << "mnuCloud" << int(Qt::Key_C) << WeatherKind::Cloudy
+                            << TimeOfDay::Night;
+    QTest::newRow("Ctrl+D") << "mnuDay" << int(Qt::Key_D) << WeatherKind::Cloudy
+                            << TimeOfDay::Day;
+    QTest::newRow("Ctrl+N") << "mnuNight" << int(Qt::Key_N) << WeatherKind::Cloudy
+                            << TimeOfDay::Night;
+    QTest::newRow("Ctrl+E") << "mnuEven" << int(Qt::Key_E) << WeatherKind::Rain
+                            << TimeOfDay::Evening;
+}
+
+void Form1Test::shortcutMatchesClick()
+{
+    QFETCH(QString, item);
+    QFETCH(int, key);
+    QFETCH(WeatherKind, weather);
+    QFETCH(TimeOfDay, time);
+
+    auto startFrom = [&](Form1& window) {
+        const bool fromCloudyEvening = item != "mnuCloud" && item != "mnuEven";
+        command(window, fromCloudyEvening ? "mnuCloud" : "mnuRain")->trigger();
+        command(window, fromCloudyEvening ? "mnuEven" : "mnuNight")->trigger();
+    };
+
+    Form1 byClick(random_);
+    startFrom(byClick);
+    command(byClick, item.toLatin1())->trigger();
+    QCOMPARE(byClick.scene().weather, weather);
+    QCOMPARE(byClick.scene().timeOfDay, time);
+
+    Form1 byKey(random_);
+    byKey.show();
+    QApplication::setActiveWindow(&byKey);
+    QVERIFY(QTest::qWaitForWindowActive(&byKey));
+    startFrom(byKey);
+    QTest::keyClick(&byKey, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(byKey.scene(), byClick.scene());
+}
+
+void Form1Test::randomCommandPicksWithoutReseeding()
+{
+    // A source that counts its seedings: only the window's load seeds.
+    struct CountingSource final : RandomSource {
+        DefaultRandomSource inner{5};
+        int seedings = 0;
+        float next() override { return inner.next(); }
+        void seedFromClock() override { ++seedings; }
+    } source;
+
+    Form1 window(source);
+    QCOMPARE(source.seedings, 1);
+    bool changed = false;
+    for (int i = 0; i < 20; ++i) {
+        const SceneState before = window.scene();
+        command(window, "mnuCR")->trigger();
+        changed = changed || !(window.scene() == before);
+    }
+    QCOMPARE(source.seedings, 1);
+    QVERIFY(changed);
+}
+
+void Form1Test::commandShowsAtTheNextTick()
+{
+    Form1 window(random_);
+    window.timer()->stop();  // ticks by hand
+    command(window, "mnuDay")->trigger();
+    window.Timer1_Timer();
+    QCOMPARE(backColorOf(window.lastFrame()), rgb(0, 255, 255));
+
+    command(window, "mnuNight")->trigger();
+    QCOMPARE(backColorOf(window.lastFrame()), rgb(0, 255, 255));  // not yet
+    window.Timer1_Timer();
+    QCOMPARE(backColorOf(window.lastFrame()), rgb(0, 0, 0));
+}
+
+void Form1Test::cloudyRunsTheTimerAtTwentyFive()
+{
+    Form1 window(random_);
+    QCOMPARE(window.timer()->interval(), 10);
+    QVERIFY(window.timer()->isActive());
+    QCOMPARE(window.timer()->timerType(), Qt::PreciseTimer);
+
+    command(window, "mnuCloud")->trigger();
+    QCOMPARE(window.timer()->interval(), 10);  // a command never touches the timer
+    window.Timer1_Timer();
+    QCOMPARE(window.timer()->interval(), 25);
+    command(window, "mnuSnow")->trigger();
+    window.Timer1_Timer();
+    QCOMPARE(window.timer()->interval(), 10);
+    QVERIFY(window.timer()->isActive());
+
+    // Real ticks keep coming at the cloudy rate.
+    command(window, "mnuCloud")->trigger();
+    window.show();
+    QSignalSpy ticks(window.timer(), &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 3);
+    QCOMPARE(window.timer()->interval(), 25);
+}
+
+void Form1Test::aboutBoxIsModalAndLeavesTheSceneAlone()
+{
+    Form1 window(random_);
+    window.show();
+    const SceneState before = window.scene();
+
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QVERIFY(box->isModal());
+        QCOMPARE(box->windowTitle(), QString("About Corvalen"));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(box->text().contains("Corvalen"));
+        QVERIFY(box->text().contains("2026"));
+        checked = true;
+        box->button(QMessageBox::Ok)->click();
+    });
+    command(window, "mnuAW")->trigger();  // returns when the box is closed
+    QVERIFY(checked);
+    QCOMPARE(window.scene(), before);
+}
+
+void Form1Test::exitEndsTheEventLoopWithZero()
+{
+    Form1 window(random_);
+    window.show();
+    command(window, "mnuCloud")->trigger();
+    QTimer::singleShot(50, [&] { command(window, "mnuExit")->trigger(); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.timer()->isActive());
+}
+
+void Form1Test::framePixels_data()
+{
+    QTest::addColumn<float>("timeValue");
+    QTest::addColumn<QPoint>("bodyAt");
+    QTest::addColumn<QRgb>("sky");
+    QTest::addColumn<QRgb>("body");
+
+    // The load's random pick sets the scene: 0.45 picks clear weather (the
+    // sky alone) and the second value the time of day, including 3 and 4,
+    // which no menu command sets. At 209 x 200 the sun and moon stand at
+    // (167.2, 41.8), the moon's shadow 10.45 to the right, the evening sun
+    // at (94.05, 198.55).
+    QTest::newRow("day") << 0.1f << QPoint(167, 41) << kDaySky << kSun;
+    QTest::newRow("day as 3") << 0.7f << QPoint(167, 41) << kDaySky << kSun;
+    QTest::newRow("night crescent") << 0.3f << QPoint(152, 41) << kNightSky << kMoon;
+    QTest::newRow("night shadow") << 0.3f << QPoint(175, 41) << kNightSky << kNightSky;
+    QTest::newRow("night as 4") << 0.9f << QPoint(152, 41) << kNightSky << kMoon;
+    QTest::newRow("evening") << 0.5f << QPoint(94, 190) << kEveningSky << kSettingSun;
+}
+
+void Form1Test::framePixels()
+{
+    QFETCH(float, timeValue);
+    QFETCH(QPoint, bodyAt);
+    QFETCH(QRgb, sky);
+    QFETCH(QRgb, body);
+
+    ScriptedRandomSource script({0.45f, timeValue});
+    Form1 window(script);
+    window.timer()->stop();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.view()->size(), QSize(209, 200));
+    window.Timer1_Timer();
+    const QImage shown = window.view()->grab().toImage();
+    QCOMPARE(shown.pixel(bodyAt), body);
+    // The sky fills every corner but the evening's bottom middle.
+    for (QPoint corner : {QPoint(0, 0), QPoint(208, 0), QPoint(0, 199), QPoint(208, 199)})
+        QCOMPARE(shown.pixel(corner), sky);
+    QCOMPARE(shown.pixel(20, 150), sky);
+}
+
+void Form1Test::clientAreaStartsAtItsDesignedSize()
+{
+    Form1 window(random_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.view()->size(), QSize(209, 200));
+    QCOMPARE(window.windowTitle(), QString("Corvalen"));
+    // It can be resized, and the next frame fills the new size.
+    window.resize(400, 300 + window.menuBar()->height());
+    QTRY_COMPARE(window.view()->size(), QSize(400, 300));
+    window.Timer1_Timer();
+    QCOMPARE(window.lastFrame().scaleWidth(), 400.0f);
+    QCOMPARE(window.lastFrame().scaleHeight(), 300.0f);
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

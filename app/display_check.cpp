@@ -10,21 +10,31 @@ namespace corvalen {
 
 namespace {
 
-bool isSet(const char* name)
+const char* valueOf(const char* name)
 {
     const char* value = std::getenv(name);
-    return value && *value;
+    return value && *value ? value : nullptr;
 }
 
-void fatalToExit(QtMsgType type, const QMessageLogContext&, const QString& message)
+// Where the window was to be opened, as the environment names it.
+std::string target()
 {
-    if (type != QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        return;
-    }
-    // Qt's text runs over several lines; its first line names the trouble.
-    const QString firstLine = message.section('\n', 0, 0).trimmed();
-    std::fprintf(stderr, "corvalen: cannot open a window: %s\n", qPrintable(firstLine));
+    std::string where;
+    if (const char* platform = valueOf("QT_QPA_PLATFORM"))
+        where = std::string("platform '") + platform + "'";
+    else if (valueOf("WAYLAND_DISPLAY") && !valueOf("DISPLAY"))
+        where = std::string("Wayland display '") + valueOf("WAYLAND_DISPLAY") + "'";
+    if (const char* display = valueOf("DISPLAY"))
+        where += (where.empty() ? "" : ", ") + std::string("display '") + display + "'";
+    return where;
+}
+
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg)
+        return;  // the plugin's own explanations: the fatal line below sums them up
+    std::fprintf(stderr, "corvalen: cannot open a window on %s: no usable Qt platform plugin\n",
+                 target().c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -33,11 +43,13 @@ void fatalToExit(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 std::optional<std::string> missingDisplayReason()
 {
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+    if (valueOf("DISPLAY") || valueOf("WAYLAND_DISPLAY") || valueOf("QT_QPA_PLATFORM"))
         return std::nullopt;
     return "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
-void exitCleanlyOnFatalQtMessages() { qInstallMessageHandler(fatalToExit); }
+void quietStartupMessages() { qInstallMessageHandler(quietHandler); }
+
+void restoreQtMessages() { qInstallMessageHandler(nullptr); }
 
 }  // namespace corvalen

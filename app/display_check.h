@@ -9,8 +9,10 @@ namespace corvalen {
 // display named and no platform chosen, Qt would abort instead of saying so.
 std::optional<std::string> missingDisplayReason();
 
-// Makes Qt's fatal start-up errors (an unknown platform, a display that does
-// not answer) end the program with one line and status 1 instead of an abort.
-void exitCleanlyOnFatalQtMessages();
+// While the application object is made, Qt reports an unknown platform or a
+// display that does not answer with several lines and then an abort. These
+// make that one line and exit status 1; Qt's own handling comes back after.
+void quietStartupMessages();
+void restoreQtMessages();
 
 }  // namespace corvalen

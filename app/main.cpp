@@ -20,12 +20,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvalen: %s\n", reason->c_str());
         return 1;
     }
-    exitCleanlyOnFatalQtMessages();
 
     QApplication::setApplicationName(kAppName);
     QApplication::setApplicationVersion(kAppVersion);
     QApplication::setDesktopFileName(kDesktopId);
+    quietStartupMessages();
     QApplication app(argc, argv);
+    restoreQtMessages();
     QApplication::setWindowIcon(appIcon());
 
     DefaultRandomSource random;

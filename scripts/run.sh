@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
-exec build/tools/corvalen-frame --trace --weather snow --time night
+exec build/app/corvalen

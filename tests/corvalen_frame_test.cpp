@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -156,6 +158,33 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--frames", "2"},
                        "ran out of random values after 4 draws, in frame 2"},
         BadRandomsCase{"0 0 0", {}, "ran out of random values after 3 draws, in frame 1"}));
+
+TEST(CorvalenFramePngTest, SavesTheLastFrameAtTheGivenSize)
+{
+    const std::string path = ::testing::TempDir() + "corvalen-frame-test.png";
+    const auto result = runProcess(kTool, {"--png", path, "--weather", "clear", "--time", "night",
+                                           "--size", "300x120"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const QImage image(QString::fromStdString(path));
+    std::remove(path.c_str());
+    ASSERT_EQ(image.size(), QSize(300, 120));
+    EXPECT_EQ(image.pixel(5, 100), qRgb(0, 0, 0));
+    // The moon at (240, 60), radius 30, its shadow 15 to the right.
+    EXPECT_EQ(image.pixel(220, 60), qRgb(255, 255, 128));
+    EXPECT_EQ(image.pixel(250, 60), qRgb(0, 0, 0));
+}
+
+TEST(CorvalenFramePngTest, RefusesAPictureWithoutPixelsOrAPlaceToWrite)
+{
+    const auto empty = runProcess(kTool, {"--png", "/tmp/x.png", "--size", "0x10"});
+    EXPECT_EQ(empty.exitStatus, 2);
+    EXPECT_NE(empty.err.find("--png needs a size from 1x1"), std::string::npos) << empty.err;
+
+    const auto nowhere = runProcess(kTool, {"--png", "/nonexistent/dir/x.png"});
+    EXPECT_EQ(nowhere.exitStatus, 1);
+    EXPECT_NE(nowhere.err.find("cannot write '/nonexistent/dir/x.png'"), std::string::npos)
+        << nowhere.err;
+}
 
 TEST(CorvalenFrameTest, AMissingRandomsFileIsNamed)
 {

@@ -50,7 +50,12 @@ int main(int argc, char** argv)
         return kBadInput;
     }
     const FrameOptions& options = parsed.options;
-#ifndef CORVALEN_WITH_PNG
+#ifdef CORVALEN_WITH_PNG
+    if (options.pngPath && !(options.width >= 1 && options.height >= 1 &&
+                             options.width <= kMaxPictureSide && options.height <= kMaxPictureSide))
+        return complain("--png needs a size from 1x1 to " + std::to_string(kMaxPictureSide) + "x" +
+                        std::to_string(kMaxPictureSide));
+#else
     if (options.pngPath)
         return complain("--png is not available: this build has no Qt");
 #endif

@@ -1,18 +1,15 @@
 #include "frame_renderer.h"
 
 #include "frame_recording.h"
-#include "painter_surface.h"
-
-#include <QImage>
-#include <QPainter>
+#include "raster_surface.h"
 
 namespace corvalen {
 
 void renderFrame(const FrameRecording& frame, QImage& image)
 {
-    QPainter painter(&image);
-    PainterSurface surface(painter, image.deviceIndependentSize());
+    RasterSurface surface(image);
     frame.replay(surface);
+    surface.finish();
 }
 
 }  // namespace corvalen

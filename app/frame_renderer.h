@@ -1,13 +1,32 @@
 #pragma once
 
+#include "disc_stamps.h"
+#include "frame_recording.h"
+#include "raster_surface.h"
+
+#include <array>
+#include <cstdint>
+
 class QImage;
 
 namespace corvalen {
 
-class FrameRecording;
+// Draws recorded frames onto images whose device pixel ratio maps the
+// frame's scale units (logical pixels) to the image's pixels. It keeps its
+// disc stamps from frame to frame, so a steady stream of frames allocates
+// nothing.
+class FrameRenderer {
+public:
+    void render(const FrameRecording& frame, QImage& image);
 
-// Draws a recorded frame onto an image whose device pixel ratio maps the
-// frame's scale units (logical pixels) to the image's pixels.
-void renderFrame(const FrameRecording& frame, QImage& image);
+private:
+    std::size_t drawDiscRun(std::span<const DrawCall> calls, std::size_t start,
+                            RasterSurface& surface);
+
+    DiscStamps stamps_;
+    std::array<std::uint16_t, FrameRecording::kCapacity> order_{};
+    // What the surface holds between frames, as a window's would.
+    RasterSurface::State state_;
+};
 
 }  // namespace corvalen

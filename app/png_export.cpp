@@ -24,7 +24,7 @@ std::string savePng(const FrameRecording& frame, const std::string& path)
     if (image.isNull())
         return "not enough memory for the picture";
     image.fill(Qt::black);
-    renderFrame(frame, image);
+    FrameRenderer().render(frame, image);
 
     QImageWriter writer(QString::fromStdString(path), "png");
     if (!writer.write(image))

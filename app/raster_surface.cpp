@@ -1,5 +1,7 @@
 #include "raster_surface.h"
 
+#include "disc_stamps.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,16 @@ constexpr std::uint32_t toPixel(ColorRef c)
 
 float coverage(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Lays src over dst with the given coverage (0 to 1).
+// Lays src over dst with coverage a, from 0 to 256.
+inline void blendAlpha(std::uint32_t& dst, std::uint32_t src, std::uint32_t a)
+{
+    const std::uint32_t b = 256 - a;
+    const std::uint32_t rb = (((src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * b) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((src & 0x00FF00u) * a + (dst & 0x00FF00u) * b) >> 8) & 0x00FF00u;
+    dst = 0xFF000000u | rb | g;
+}
+
+// Lays src over dst with the given coverage, from 0 to 1.
 inline void blend(std::uint32_t& dst, std::uint32_t src, float cover)
 {
     if (cover >= 1.0f) {
@@ -23,12 +34,8 @@ inline void blend(std::uint32_t& dst, std::uint32_t src, float cover)
         return;
     }
     const auto a = static_cast<std::uint32_t>(cover * 256.0f + 0.5f);
-    if (a == 0)
-        return;
-    const std::uint32_t b = 256 - a;
-    const std::uint32_t rb = (((src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * b) >> 8) & 0xFF00FFu;
-    const std::uint32_t g = (((src & 0x00FF00u) * a + (dst & 0x00FF00u) * b) >> 8) & 0x00FF00u;
-    dst = 0xFF000000u | rb | g;
+    if (a != 0)
+        blendAlpha(dst, src, a);
 }
 
 int floorToInt(float v) { return static_cast<int>(std::floor(v)); }
@@ -40,8 +47,36 @@ bool usable(float v) { return std::isfinite(v) && std::abs(v) < kFar; }
 
 }  // namespace
 
-RasterSurface::RasterSurface(QImage& image)
+// A circle in pixels: centre, where coverage ends, where the fill meets the
+// outline, and its colours.
+struct RasterSurface::Disc {
+    float cx, cy;
+    float reach;      // a pixel centre nearer than this is touched
+    float inner;      // the fill's edge
+    bool filled;
+    bool oneColour;   // outline and fill alike: the sun, moon, flakes, puffs
+    std::uint32_t outline, fill;
+
+    // The run of pixels in row py whose whole square lies inside the fill.
+    bool solidRun(int py, int& first, int& last) const
+    {
+        const float solidRadius = inner - 0.5f;
+        if (!filled || solidRadius <= 0)
+            return false;
+        const float dy = static_cast<float>(py) + 0.5f - cy;
+        const float in2 = solidRadius * solidRadius - dy * dy;
+        if (in2 <= 0)
+            return false;
+        const float in = std::sqrt(in2);
+        first = floorToInt(cx - in - 0.5f) + 1;
+        last = floorToInt(cx + in - 0.5f);
+        return first <= last;
+    }
+};
+
+RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
     : image_(image),
+      stamps_(stamps),
       bits_(reinterpret_cast<std::uint32_t*>(image.bits())),
       stride_(image.bytesPerLine() / 4),
       width_(image.width()),
@@ -55,36 +90,125 @@ float RasterSurface::scaleHeight() const { return static_cast<float>(height_) / 
 
 void RasterSurface::setBackColor(ColorRef c)
 {
-    backColor_ = c;
-    erasePending_ = true;
+    state_.backColor = c;
+    state_.erasePending = true;
 }
 
 void RasterSurface::eraseIfPending()
 {
-    if (!erasePending_)
+    if (!state_.erasePending)
         return;
-    erasePending_ = false;
-    image_.fill(toPixel(backColor_));
+    state_.erasePending = false;
+    const std::uint32_t back = toPixel(state_.backColor);
+    image_.fill(back);
 }
 
 void RasterSurface::finish() { eraseIfPending(); }
 
+// Erases every pixel but the disc's solid runs, which it is about to cover.
+void RasterSurface::eraseAround(const Disc& disc)
+{
+    state_.erasePending = false;
+    const std::uint32_t back = toPixel(state_.backColor);
+    for (int py = 0; py < height_; ++py) {
+        std::uint32_t* pixels = row(py);
+        int first = 0, last = -1;
+        if (disc.solidRun(py, first, last)) {
+            first = std::clamp(first, 0, width_);
+            last = std::clamp(last, -1, width_ - 1);
+        }
+        if (first > last) {
+            std::fill(pixels, pixels + width_, back);
+            continue;
+        }
+        std::fill(pixels, pixels + first, back);
+        std::fill(pixels + last + 1, pixels + width_, back);
+    }
+}
+
 void RasterSurface::circle(float x, float y, float radius, ColorRef c)
 {
-    eraseIfPending();
     const float s = scale_;
-    const float cx = x * s;
-    const float cy = y * s;
+    const float half = 0.5f * s;  // half the pen's width
     const float r = std::abs(radius) * s;
-    if (!usable(cx) || !usable(cy) || !usable(r))
+    Disc disc{x * s, y * s, r + half + 0.5f, r - half, state_.fillStyle == kFillSolid, false,
+              toPixel(c), toPixel(state_.fillColor)};
+    if (!usable(disc.cx) || !usable(disc.cy) || !usable(r)) {
+        eraseIfPending();
         return;
-    const float half = 0.5f * s;           // half the pen's width
-    const float outer = r + half + 0.5f;   // a pixel centre nearer than this is touched
-    const float inner = r - half;          // where the fill meets the outline
-    const bool filled = fillStyle_ == kFillSolid;
-    const std::uint32_t outline = toPixel(c);
-    const std::uint32_t fill = toPixel(fillColor_);
+    }
+    disc.oneColour = disc.filled && disc.fill == disc.outline;
 
+    if (state_.erasePending && disc.filled)
+        eraseAround(disc);
+    else
+        eraseIfPending();
+    if (disc.oneColour && stampDisc(disc))
+        return;
+    drawDisc(disc);
+}
+
+bool RasterSurface::stampDisc(const Disc& disc)
+{
+    constexpr int kPhases = DiscStamps::kPhases;
+    const long long qx = std::llround(disc.cx * kPhases);
+    const long long qy = std::llround(disc.cy * kPhases);
+    const long long ix = qx >= 0 ? qx / kPhases : -((-qx + kPhases - 1) / kPhases);
+    const long long iy = qy >= 0 ? qy / kPhases : -((-qy + kPhases - 1) / kPhases);
+    const DiscStamps::Stamp* stamp = stamps_.find(disc.reach, static_cast<int>(qx - ix * kPhases),
+                                                  static_cast<int>(qy - iy * kPhases));
+    if (!stamp)
+        return false;
+
+    const long long left = ix - stamp->origin;
+    const long long top = iy - stamp->origin;
+    const std::uint32_t colour = disc.fill;
+    auto edge = [colour](std::uint32_t& dst, std::uint32_t a) {
+        if (dst == colour)
+            return;  // already this colour: an overlapping puff or flake
+        if (a == 256)
+            dst = colour;
+        else
+            blendAlpha(dst, colour, a);
+    };
+
+    if (left >= 0 && top >= 0 && left + stamp->size <= width_ && top + stamp->size <= height_) {
+        // Wholly inside the image, as nearly every stamp is: no clipping.
+        for (int sy = 0; sy < stamp->size; ++sy) {
+            const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
+            std::uint32_t* pixels = row(static_cast<int>(top + sy)) + left;
+            const std::uint16_t* alpha = &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)];
+            for (int x = span.first; x < span.solidFirst; ++x)
+                edge(pixels[x], alpha[x]);
+            for (int x = span.solidFirst; x <= span.solidLast; ++x)
+                pixels[x] = colour;
+            for (int x = span.solidLast + 1; x <= span.last; ++x)
+                edge(pixels[x], alpha[x]);
+        }
+        return true;
+    }
+
+    const int firstRow = static_cast<int>(std::max<long long>(0, -top));
+    const int lastRow = static_cast<int>(std::min<long long>(stamp->size - 1, height_ - 1 - top));
+    for (int sy = firstRow; sy <= lastRow; ++sy) {
+        const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
+        const long long from = std::max<long long>(left + span.first, 0);
+        const long long to = std::min<long long>(left + span.last, width_ - 1);
+        const std::uint16_t* alpha =
+            &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)] - left;
+        std::uint32_t* pixels = row(static_cast<int>(top + sy));
+        for (long long px = from; px <= to; ++px) {
+            const std::uint32_t a = alpha[px];
+            if (a != 0)
+                edge(pixels[px], a);
+        }
+    }
+    return true;
+}
+
+void RasterSurface::drawDisc(const Disc& disc)
+{
+    const float cx = disc.cx, cy = disc.cy, outer = disc.reach;
     const int y0 = std::max(0, floorToInt(cy - outer));
     const int y1 = std::min(height_ - 1, floorToInt(cy + outer));
     for (int py = y0; py <= y1; ++py) {
@@ -95,36 +219,32 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
         const float reach = std::sqrt(reach2);
         const int x0 = std::max(0, floorToInt(cx - reach - 0.5f) + 1);
         const int x1 = std::min(width_ - 1, floorToInt(cx + reach - 0.5f));
-
-        // Pixels whose whole square lies inside the fill: one run, no blending.
         int solid0 = 1, solid1 = 0;
-        const float solidRadius = inner - 0.5f;
-        if (filled && solidRadius > 0) {
-            const float in2 = solidRadius * solidRadius - dy * dy;
-            if (in2 > 0) {
-                const float in = std::sqrt(in2);
-                solid0 = floorToInt(cx - in - 0.5f) + 1;
-                solid1 = floorToInt(cx + in - 0.5f);
-            }
-        }
+        disc.solidRun(py, solid0, solid1);
 
-        std::uint32_t* line = row(py);
+        std::uint32_t* pixels = row(py);
         for (int px = x0; px <= x1; ++px) {
             if (px >= solid0 && px <= solid1) {
                 const int end = std::min(solid1, x1);
-                std::fill(line + px, line + end + 1, fill);
+                std::fill(pixels + px, pixels + end + 1, disc.fill);
                 px = end;
                 continue;
             }
+            if (disc.oneColour && pixels[px] == disc.outline)
+                continue;  // already this colour: an overlapping flake or puff
             const float dx = static_cast<float>(px) + 0.5f - cx;
             const float d = std::sqrt(dx * dx + dy * dy);
-            const float ring = coverage(r + half + 0.5f - d);
-            const float inside = coverage(inner + 0.5f - d);
-            if (filled) {
-                blend(line[px], outline, ring);
-                blend(line[px], fill, inside);
+            const float ring = coverage(outer - d);
+            if (disc.oneColour) {
+                blend(pixels[px], disc.outline, ring);
+                continue;
+            }
+            const float inside = coverage(disc.inner + 0.5f - d);
+            if (disc.filled) {
+                blend(pixels[px], disc.outline, ring);
+                blend(pixels[px], disc.fill, inside);
             } else {
-                blend(line[px], outline, ring - inside);
+                blend(pixels[px], disc.outline, ring - inside);
             }
         }
     }

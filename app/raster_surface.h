@@ -8,10 +8,14 @@
 
 namespace corvalen {
 
+class DiscStamps;
+
 // The drawing surface written straight into the pixels of a 32-bit image:
 // each circle and line is rasterised row by row with its edges antialiased,
-// and an erase followed by another erase costs one fill. The image's device
-// pixel ratio maps scale units to pixels, so high-DPI frames stay crisp.
+// small one-colour discs are stamped from a cache, and an erase is done once,
+// around the first disc drawn on it, so those pixels are not written twice.
+// The image's device pixel ratio maps scale units to pixels, so high-DPI
+// frames stay crisp.
 //
 // Outlines are one scale unit wide, centred on the shape's edge, as a pen of
 // width 1 draws them. A circle of radius 0 is therefore a dot one unit
@@ -19,7 +23,17 @@ namespace corvalen {
 class RasterSurface final : public DrawingSurface {
 public:
     // The image must be Format_RGB32 (or another opaque 32-bit format).
-    explicit RasterSurface(QImage& image);
+    RasterSurface(QImage& image, DiscStamps& stamps);
+
+    // The drawing state, which a window's surface keeps from frame to frame.
+    struct State {
+        ColorRef backColor = 0;
+        ColorRef fillColor = 0;
+        int fillStyle = 1;  // transparent until a painter asks for filled circles
+        bool erasePending = false;
+    };
+    State state() const { return state_; }
+    void restore(const State& state) { state_ = state; }
 
     // Carries out an erase that no drawing has needed yet.
     void finish();
@@ -27,26 +41,28 @@ public:
     void setBackColor(ColorRef c) override;
     float scaleWidth() const override;
     float scaleHeight() const override;
-    void setFillStyle(int style) override { fillStyle_ = style; }
-    void setFillColor(ColorRef c) override { fillColor_ = c; }
+    void setFillStyle(int style) override { state_.fillStyle = style; }
+    void setFillColor(ColorRef c) override { state_.fillColor = c; }
     void circle(float x, float y, float radius, ColorRef c) override;
-    void cls() override { erasePending_ = true; }
+    void cls() override { state_.erasePending = true; }
     void line(float x1, float y1, float x2, float y2, ColorRef c) override;
 
 private:
+    struct Disc;
     void eraseIfPending();
+    void eraseAround(const Disc& disc);
+    void drawDisc(const Disc& disc);
+    bool stampDisc(const Disc& disc);
     std::uint32_t* row(int y) { return bits_ + static_cast<qsizetype>(y) * stride_; }
 
     QImage& image_;
+    DiscStamps& stamps_;
     std::uint32_t* bits_;
     qsizetype stride_;  // in pixels
     int width_;
     int height_;
     float scale_;
-    ColorRef backColor_ = 0;
-    ColorRef fillColor_ = 0;
-    int fillStyle_ = 1;  // transparent until a painter asks for filled circles
-    bool erasePending_ = false;
+    State state_;
 };
 
 }  // namespace corvalen

@@ -1,7 +1,6 @@
 #include "sky_view.h"
 
 #include "frame_recording.h"
-#include "frame_renderer.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,7 +38,7 @@ void SkyView::paintEvent(QPaintEvent* event)
         image_.setDevicePixelRatio(ratio);
         if (frame_.calls().empty())
             image_.fill(Qt::black);  // before the first tick
-        renderFrame(frame_, image_);
+        renderer_.render(frame_, image_);
         imageCurrent_ = true;
     }
     QPainter painter(this);

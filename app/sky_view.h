@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame_renderer.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -24,6 +26,7 @@ protected:
 
 private:
     const FrameRecording& frame_;
+    FrameRenderer renderer_;
     QImage image_;
     bool imageCurrent_ = false;
 };

@@ -41,19 +41,23 @@ void FrameRecording::line(float x1, float y1, float x2, float y2, ColorRef c)
 
 void FrameRecording::replay(DrawingSurface& target, FrameTimer* timer) const
 {
-    for (const DrawCall& call : calls()) {
-        switch (call.op) {
-        case Op::Interval:
-            if (timer)
-                timer->setInterval(call.value);
-            break;
-        case Op::Cls: target.cls(); break;
-        case Op::BackColor: target.setBackColor(call.color); break;
-        case Op::FillStyle: target.setFillStyle(call.value); break;
-        case Op::FillColor: target.setFillColor(call.color); break;
-        case Op::Circle: target.circle(call.x1, call.y1, call.x2, call.color); break;
-        case Op::Line: target.line(call.x1, call.y1, call.x2, call.y2, call.color); break;
-        }
+    for (const DrawCall& call : calls())
+        replayCall(call, target, timer);
+}
+
+void replayCall(const DrawCall& call, DrawingSurface& target, FrameTimer* timer)
+{
+    switch (call.op) {
+    case Op::Interval:
+        if (timer)
+            timer->setInterval(call.value);
+        break;
+    case Op::Cls: target.cls(); break;
+    case Op::BackColor: target.setBackColor(call.color); break;
+    case Op::FillStyle: target.setFillStyle(call.value); break;
+    case Op::FillColor: target.setFillColor(call.color); break;
+    case Op::Circle: target.circle(call.x1, call.y1, call.x2, call.color); break;
+    case Op::Line: target.line(call.x1, call.y1, call.x2, call.y2, call.color); break;
     }
 }
 

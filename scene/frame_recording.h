@@ -22,6 +22,9 @@ struct DrawCall {
     friend bool operator==(const DrawCall&, const DrawCall&) = default;
 };
 
+// Makes one recorded call again on a surface (and timer, if given).
+void replayCall(const DrawCall& call, DrawingSurface& target, FrameTimer* timer);
+
 // A surface and timer that store the calls of one frame in order, in a
 // buffer sized once for the busiest frame, so recording allocates nothing.
 // The window paints a frame into it on the tick and replays it on paint.

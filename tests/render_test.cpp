@@ -38,7 +38,7 @@ QImage plainRendering(const FrameRecording& frame, int width, int height, qreal 
 QImage fastRendering(const FrameRecording& frame, int width, int height, qreal ratio)
 {
     QImage image = blankImage(width, height, ratio);
-    renderFrame(frame, image);
+    FrameRenderer().render(frame, image);
     return image;
 }
 
@@ -84,6 +84,9 @@ std::vector<SceneCase> everyScene()
     for (int w = 0; w < kWeatherKinds; ++w)
         for (int t = 0; t < kTimesOfDay; ++t)
             cases.push_back({static_cast<WeatherKind>(w), static_cast<TimeOfDay>(t), 209, 200, 1});
+    // Large enough for the renderer to draw runs of same-coloured discs sorted.
+    cases.push_back({WeatherKind::Snow, TimeOfDay::Day, 1280, 720, 1});
+    cases.push_back({WeatherKind::Cloudy, TimeOfDay::Night, 1280, 720, 1});
     for (int w = 0; w < kWeatherKinds; ++w) {
         cases.push_back({static_cast<WeatherKind>(w), TimeOfDay::Night, 640, 360, 1});
         cases.push_back({static_cast<WeatherKind>(w), TimeOfDay::Evening, 209, 200, 2});
@@ -122,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWeatherAndTime, SameAsPlainPainting,
 TEST(RasterSurfaceTest, ARadiusZeroCircleIsADotOneUnitAcross)
 {
     QImage image = blankImage(20, 20, 1);
-    RasterSurface surface(image);
+    DiscStamps stamps;
+    RasterSurface surface(image, stamps);
     surface.setFillStyle(kFillSolid);
     surface.setFillColor(rgb(0, 0, 255));
     surface.circle(10.5f, 10.5f, 0, rgb(255, 0, 0));  // on a pixel's centre
@@ -147,7 +151,8 @@ TEST(RasterSurfaceTest, HighDpiDrawsAtDevicePixelsWithoutUpscaling)
     // At a ratio of 2 a circle of radius 10 units is 20 pixels, and its
     // antialiased edge is no wider than at a ratio of 1.
     QImage image = blankImage(200, 200, 2);
-    RasterSurface surface(image);
+    DiscStamps stamps;
+    RasterSurface surface(image, stamps);
     EXPECT_EQ(surface.scaleWidth(), 100.0f);
     surface.setFillStyle(kFillSolid);
     surface.setFillColor(rgb(255, 255, 255));
@@ -165,7 +170,8 @@ TEST(RasterSurfaceTest, HighDpiDrawsAtDevicePixelsWithoutUpscaling)
 TEST(RasterSurfaceTest, AnEraseUsesTheBackColourThenInForce)
 {
     QImage image = blankImage(8, 8, 1);
-    RasterSurface surface(image);
+    DiscStamps stamps;
+    RasterSurface surface(image, stamps);
     surface.setBackColor(rgb(0, 255, 255));
     surface.cls();
     surface.finish();
@@ -183,7 +189,8 @@ TEST(RasterSurfaceTest, AnEraseUsesTheBackColourThenInForce)
 TEST(RasterSurfaceTest, ShapesFarOutsideOrHugeAreClippedWithoutFault)
 {
     QImage image = blankImage(16, 16, 1);
-    RasterSurface surface(image);
+    DiscStamps stamps;
+    RasterSurface surface(image, stamps);
     surface.setFillStyle(kFillSolid);
     surface.setFillColor(rgb(255, 255, 255));
     surface.circle(-1e7f, 5, 3, rgb(255, 255, 255));

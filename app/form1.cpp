@@ -98,6 +98,7 @@ void Form1::Timer1_Timer()
 {
     frame_.beginFrame(static_cast<float>(view_->width()), static_cast<float>(view_->height()));
     PaintFrame(scene_, {frame_, frameTimer_, random_});
+    frameTimer_.apply();
     view_->showFrame();
 }
 

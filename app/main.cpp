@@ -2,11 +2,14 @@
 #include "app_identity.h"
 #include "display_check.h"
 #include "form1.h"
+#include "frame_stats.h"
 #include "random_source.h"
+#include "sky_view.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -32,5 +35,9 @@ int main(int argc, char** argv)
     DefaultRandomSource random;
     Form1 window(random);
     window.show();
+
+    std::unique_ptr<FrameStats> stats;
+    if (const QString path = qEnvironmentVariable("CORVALEN_FRAME_STATS"); !path.isEmpty())
+        stats = std::make_unique<FrameStats>(*window.view(), path);
     return QApplication::exec();
 }

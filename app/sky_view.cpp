@@ -40,6 +40,7 @@ void SkyView::paintEvent(QPaintEvent* event)
             image_.fill(Qt::black);  // before the first tick
         renderer_.render(frame_, image_);
         imageCurrent_ = true;
+        ++framesShown_;
     }
     QPainter painter(this);
     const QRect exposed = event->rect();

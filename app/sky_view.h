@@ -20,6 +20,8 @@ public:
 
     QSize sizeHint() const override;
     void showFrame();
+    // How many new frames have reached the screen.
+    long long framesShown() const { return framesShown_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +31,7 @@ private:
     FrameRenderer renderer_;
     QImage image_;
     bool imageCurrent_ = false;
+    long long framesShown_ = 0;
 };
 
 }  // namespace corvalen

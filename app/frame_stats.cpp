@@ -1,0 +1,31 @@
+#include "frame_stats.h"
+
+#include "sky_view.h"
+
+#include <QSaveFile>
+
+#include <chrono>
+
+namespace corvalen {
+
+FrameStats::FrameStats(const SkyView& view, QString path, QObject* parent)
+    : QObject(parent), view_(view), path_(std::move(path))
+{
+    connect(&timer_, &QTimer::timeout, this, &FrameStats::write);
+    timer_.start(500);
+}
+
+void FrameStats::write() const
+{
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    // The count with the time it was taken, so rates need no timing of their own.
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    file.write(QByteArray::number(view_.framesShown()) + " " + QByteArray::number(now) + "\n");
+    file.commit();
+}
+
+}  // namespace corvalen

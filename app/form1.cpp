@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 namespace corvalen {
 
@@ -100,6 +101,31 @@ void Form1::Timer1_Timer()
     PaintFrame(scene_, {frame_, frameTimer_, random_});
     frameTimer_.apply();
     view_->showFrame();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    if (!watchingExposure_ && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        watchingExposure_ = true;
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Minimised, hidden or unmapped, nobody sees the frames: stop making
+    // them until the window is exposed again. The scene is not touched, so
+    // the picture comes back as it was.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        if (windowHandle()->isExposed()) {
+            if (!Timer1->isActive())
+                Timer1->start();
+        } else {
+            Timer1->stop();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::mnuCR_Click() { PickRandomScene(scene_, random_); }

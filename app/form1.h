@@ -30,6 +30,10 @@ public:
     // The tick: paints one whole frame and asks for it to be shown.
     void Timer1_Timer();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Form_Load();
     void createMenus();
@@ -54,6 +58,7 @@ private:
     QTimer* Timer1;
     QtFrameTimer frameTimer_;
     SkyView* view_;
+    bool watchingExposure_ = false;
 };
 
 // The About box's one sentence.

@@ -180,11 +180,13 @@ void everySize(benchmark::internal::Benchmark* b)
     b->Arg(0)->Arg(1);
 }
 
+// Plain QPainter drawing runs last: its heavy use of the heap and of wide
+// vector instructions slows whatever runs right after it.
 BENCHMARK(BM_Decide)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Render)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fill)->Apply(everySize)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Naive)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecideAndRender)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fill)->Apply(everySize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Render)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Naive)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace corvalen::bench

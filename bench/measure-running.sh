@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the running program under Xvfb: for each window size and weather,
 # the process's CPU use (user + system, as a share of one core, from /proc)
-# and the frames it shows per second.
+# and the frames it shows per second; then the same while the window is
+# hidden, as a minimised window is.
 #   bench/measure-running.sh [build-dir] [seconds per weather] [sizes...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,5 +69,16 @@ for size in "${sizes[@]}"; do
       printf "%-10s %-11s %8.2f %8.1f %6d ms\n", size, weather, 100 * (c1 - c0) / hz / secs, (f1 - f0) / secs, interval
     }'
   done
+  # Hidden (unmapped, as a minimised window is): no frames should be made.
+  xdotool windowunmap --sync "$window"
+  sleep 1
+  read -r f0 n0 < <(frames_now); c0=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  read -r f1 n1 < <(frames_now); c1=$(cpu_ticks "$pid")
+  awk -v f0="$f0" -v f1="$f1" -v n0="$n0" -v n1="$n1" -v c0="$c0" -v c1="$c1" -v hz="$ticks" \
+      -v size="$size" -v secs="$seconds" 'BEGIN {
+    printf "%-10s %-11s %8.2f %8.1f %9s\n", size, "(hidden)", 100 * (c1 - c0) / hz / secs, (f1 - f0) / secs, "-"
+  }'
+  xdotool windowmap --sync "$window"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds Corvalen into build/ (or the folder given).
+# Configures and builds Corvalen.
+#   scripts/build.sh [folder] [cmake options...]     (folder: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+shift $(( $# > 0 ? 1 : 0 ))
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

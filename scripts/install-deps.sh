@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth
+             clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the suite on a plain
+# build and again under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# one-minute fuzzing of the scene core, and a one-minute soak of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
+
+echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+echo "== build and test under ASan and UBSan"
+scripts/build.sh build-asan -DCORVALEN_SANITIZE=ON -DCORVALEN_BENCHMARKS=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+
+echo "== fuzz the scene core"
+scripts/fuzz.sh 60
+
+echo "== soak the program (sanitized build)"
+tests/soak.sh 60 build-asan

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRandomsCase{"0.5 1", {}, "value 2 '1' is outside [0, 1)"},
         BadRandomsCase{"-0.25", {}, "value 1 '-0.25' is outside [0, 1)"},
         BadRandomsCase{"nan", {}, "value 1 'nan' is outside [0, 1)"},
+        BadRandomsCase{"0.5 1e400", {}, "value 2 '1e400' is outside [0, 1)"},
+        BadRandomsCase{"0.5 " + std::string(5000, '7'), {}, "value 2 '777777777777777777777777...' is outside"},
         // Rounds up to 1.0 in single precision.
         BadRandomsCase{"0.99999999", {}, "value 1 '0.99999999' is outside [0, 1)"},
         BadRandomsCase{std::string("0.5\0\x01\x02", 6), {}, "value 1 '0.5\?\?\?' is not a number"},
@@ -184,6 +186,26 @@ TEST(CorvalenFramePngTest, RefusesAPictureWithoutPixelsOrAPlaceToWrite)
     EXPECT_EQ(nowhere.exitStatus, 1);
     EXPECT_NE(nowhere.err.find("cannot write '/nonexistent/dir/x.png'"), std::string::npos)
         << nowhere.err;
+}
+
+TEST(CorvalenFrameTest, ADirectoryIsNoRandomsFile)
+{
+    const auto result = runProcess(kTool, {"--trace", "--randoms", "/tmp"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("cannot read '/tmp': it is a directory"), std::string::npos)
+        << result.err;
+}
+
+TEST_F(RandomsFileFixture, AHugeFileOfGoodValuesIsRead)
+{
+    std::string values;
+    for (int i = 0; i < 200000; ++i)
+        values += "0.25\n";
+    const auto file = write(values);
+    const auto result = runProcess(kTool, {"--trace", "--randoms", file, "--weather", "cloudy",
+                                           "--time", "day", "--frames", "150"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(countLines(result.out, "Frame "), 150);  // 150 x 1212 draws fit
 }
 
 TEST(CorvalenFrameTest, AMissingRandomsFileIsNamed)

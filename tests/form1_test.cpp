@@ -62,6 +62,7 @@ private slots:
     void framePixels_data();
     void framePixels();
     void clientAreaStartsAtItsDesignedSize();
+    void hiddenWindowMakesNoFrames();
 
 private:
     DefaultRandomSource random_{1};
@@ -334,6 +335,28 @@ void Form1Test::clientAreaStartsAtItsDesignedSize()
     window.Timer1_Timer();
     QCOMPARE(window.lastFrame().scaleWidth(), 400.0f);
     QCOMPARE(window.lastFrame().scaleHeight(), 300.0f);
+}
+
+void Form1Test::hiddenWindowMakesNoFrames()
+{
+    Form1 window(random_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    command(window, "mnuArma")->trigger();
+    QVERIFY(window.timer()->isActive());
+
+    window.hide();
+    QTRY_VERIFY(!window.timer()->isActive());
+    const SceneState hidden = window.scene();
+    QSignalSpy ticks(window.timer(), &QTimer::timeout);
+    QTest::qWait(60);
+    QCOMPARE(ticks.count(), 0);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.timer()->isActive());
+    QCOMPARE(window.scene(), hidden);
+    QTRY_VERIFY(ticks.count() > 0);
 }
 
 QTEST_MAIN(Form1Test)

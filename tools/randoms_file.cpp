@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +46,10 @@ RandomsFile parseRandoms(const std::string& text)
 
         double number = 0;
         const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);
+        if (ec == std::errc::result_out_of_range && end == word.data() + word.size()) {
+            file.error = where + " is outside [0, 1) in single precision";
+            return file;
+        }
         if (ec != std::errc() || end != word.data() + word.size()) {
             file.error = where + " is not a number";
             return file;
@@ -61,6 +66,12 @@ RandomsFile parseRandoms(const std::string& text)
 
 RandomsFile readRandomsFile(const std::string& path)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        RandomsFile file;
+        file.error = "cannot read '" + path + "': it is a directory";
+        return file;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         RandomsFile file;

@@ -20,5 +20,8 @@ ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 echo "== fuzz the scene core"
 scripts/fuzz.sh 60
 
-echo "== soak the program (sanitized build)"
-tests/soak.sh 60 build-asan
+# Resident memory means something only without the sanitizers' own
+# bookkeeping (ASan holds freed memory in quarantine), so the soak runs the
+# plain build; the sanitized suite above covers the same resizes and commands.
+echo "== soak the program"
+tests/soak.sh 60 build

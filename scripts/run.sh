@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+scripts/build.sh build -DBUILD_TESTING=OFF -DCORVALEN_BENCHMARKS=OFF
 exec build/app/corvalen

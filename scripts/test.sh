@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
 
 echo "== build and test"
-scripts/build.sh build
+scripts/build.sh build -DBUILD_TESTING=ON -DCORVALEN_BENCHMARKS=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 echo "== build and test under ASan and UBSan"
-scripts/build.sh build-asan -DCORVALEN_SANITIZE=ON -DCORVALEN_BENCHMARKS=OFF
+scripts/build.sh build-asan -DCORVALEN_SANITIZE=ON -DBUILD_TESTING=ON -DCORVALEN_BENCHMARKS=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

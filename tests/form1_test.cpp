@@ -1,5 +1,6 @@
 // The main window on Qt's offscreen platform: menus, shortcuts, ticks, the
 // About box, exit, and the pixels of a shown frame.
+#include "app_icon.h"
 #include "form1.h"
 #include "random_source.h"
 #include "scripted_random_source.h"
@@ -63,6 +64,7 @@ private slots:
     void framePixels();
     void clientAreaStartsAtItsDesignedSize();
     void hiddenWindowMakesNoFrames();
+    void iconHasItsThreeImages();
 
 private:
     DefaultRandomSource random_{1};
@@ -357,6 +359,17 @@ void Form1Test::hiddenWindowMakesNoFrames()
     QTRY_VERIFY(window.timer()->isActive());
     QCOMPARE(window.scene(), hidden);
     QTRY_VERIFY(ticks.count() > 0);
+}
+
+void Form1Test::iconHasItsThreeImages()
+{
+    const QIcon icon = appIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(32, 32), QSize(16, 16)}));
+    // The sixteen-colour picture is the one shown at 32 pixels: sky, sun and cloud.
+    const QImage picture = icon.pixmap(32, 32).toImage();
+    QCOMPARE(picture.pixel(3, 3), qRgb(0, 255, 255));
+    QCOMPARE(picture.pixel(20, 11), qRgb(255, 255, 0));
 }
 
 QTEST_MAIN(Form1Test)

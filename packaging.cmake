@@ -1,0 +1,38 @@
+# Where the program and its desktop files go, and the Debian package.
+include(GNUInstallDirs)
+
+set(CORVALEN_APP_ID "io.github.corvalen.Corvalen")
+
+install(TARGETS corvalen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/${CORVALEN_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(data/${CORVALEN_APP_ID}.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48)
+  install(FILES data/icons/corvalen-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${CORVALEN_APP_ID}.png)
+endforeach()
+install(FILES data/icons/${CORVALEN_APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvalen)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Corvalen developers")
+set(CPACK_PACKAGE_CONTACT "The Corvalen developers <corvalen@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated sky in one window")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "animated sky in one window\n Corvalen shows rain, snow, clear weather, a meteor storm or clouds by day,\n by night or in the evening, repainted a hundred times a second.")
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/corvalen/corvalen")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries the binary links, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Wayland sessions draw through Qt's Wayland plugin; X11 works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

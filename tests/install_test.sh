@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The installed tree and the Debian package: every file where a desktop looks
+# for it, the desktop entry and metainfo valid, the package's files and
+# dependencies as the install rules say, and the packaged program opening its
+# window with its icon on an X server.
+#   tests/install_test.sh BUILD-DIR
+set -euo pipefail
+build=$(cd "${1:?usage: install_test.sh BUILD-DIR}" && pwd)
+id=io.github.corvalen.Corvalen
+work=$(mktemp -d)
+xvfb=""; pid=""
+cleanup() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "install test: FAILED: $*" >&2; exit 1; }
+
+expected=(
+  bin/corvalen
+  share/applications/$id.desktop
+  share/metainfo/$id.metainfo.xml
+  share/icons/hicolor/16x16/apps/$id.png
+  share/icons/hicolor/32x32/apps/$id.png
+  share/icons/hicolor/48x48/apps/$id.png
+  share/icons/hicolor/scalable/apps/$id.svg
+)
+
+# 1. Install into a temporary prefix.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in "${expected[@]}"; do
+  [[ -f "$work/prefix/$f" ]] || fail "not installed: $f"
+done
+[[ -x "$work/prefix/bin/corvalen" ]] || fail "the program is not executable"
+installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[[ "$installed" == "$wanted" ]] || fail "installed files differ: $(diff <(echo "$wanted") <(echo "$installed") | tr '\n' ' ')"
+for size in 16 32 48; do
+  file "$work/prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "$size x $size" ||
+    fail "the ${size}x${size} icon is not ${size} pixels square"
+done
+grep -q '^Icon='"$id"'$' "$work/prefix/share/applications/$id.desktop" || fail "the entry names another icon"
+grep -q '<release version="1.0.0.0"' "$work/prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo does not give version 1.0.0.0"
+
+# 2. The desktop's own validators.
+desktop-file-validate "$work/prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
+  { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+
+# 3. The package: its files are the install rules' files under /usr, and its
+#    dependencies were computed from the binary.
+(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
+deb=$(ls "$work"/package/corvalen_1.0.0.0_*.deb) || fail "no corvalen_1.0.0.0 package"
+packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort)
+[[ "$packaged" == "$wanted" ]] || fail "packaged files differ: $(diff <(echo "$wanted") <(echo "$packaged") | tr '\n' ' ')"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+  [[ "$depends" == *"$lib ("* ]] || fail "Depends lacks $lib: $depends"
+done
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is not recommended"
+[[ "$(dpkg-deb -f "$deb" Version)" == 1.0.0.0 ]] || fail "the package version is not 1.0.0.0"
+
+# 4. Unpack the package into a throwaway root and start its program.
+dpkg-deb -x "$deb" "$work/root"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
+unset WAYLAND_DISPLAY
+"$work/root/usr/bin/corvalen" &
+pid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Corvalen$' | head -n 1) ||
+  fail "the packaged program showed no window titled Corvalen"
+xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+xprop -id "$window" WM_CLASS | grep -q '"corvalen"' || fail "the window's class is not corvalen"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+x
+status=0; wait "$pid" || status=$?
+pid=""
+(( status == 0 )) || fail "the packaged program ended with status $status"
+echo "install test: ${#expected[@]} files installed and packaged; Depends: $depends"

@@ -6,6 +6,7 @@
 #   bench/measure-running.sh [build-dir] [seconds per weather] [sizes...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/xvfb-session.sh
 build=${1:-build}
 seconds=${2:-5}
 shift $(( $# > 2 ? 2 : $# ))
@@ -16,18 +17,14 @@ program="$build/app/corvalen"
 
 work=$(mktemp -d)
 pids=()
+XVFB_PID=""
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "measure-running: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
-unset WAYLAND_DISPLAY
+start_xvfb "$work" 1920x1080 || { echo "measure-running: Xvfb did not start" >&2; exit 1; }
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

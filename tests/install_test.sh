@@ -5,13 +5,14 @@
 # window with its icon on an X server.
 #   tests/install_test.sh BUILD-DIR
 set -euo pipefail
+source "$(dirname "$0")/xvfb-session.sh"
 build=$(cd "${1:?usage: install_test.sh BUILD-DIR}" && pwd)
 id=io.github.corvalen.Corvalen
 work=$(mktemp -d)
-xvfb=""; pid=""
+XVFB_PID=""; pid=""
 cleanup() {
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,12 +65,7 @@ done
 
 # 4. Unpack the package into a throwaway root and start its program.
 dpkg-deb -x "$deb" "$work/root"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
-unset WAYLAND_DISPLAY
+start_xvfb "$work" 1024x768 || fail "Xvfb did not start"
 "$work/root/usr/bin/corvalen" &
 pid=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Corvalen$' | head -n 1) ||

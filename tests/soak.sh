@@ -14,6 +14,7 @@
 # passes it within minutes, and one image per size change within a cycle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/xvfb-session.sh
 seconds=${1:-60}
 build=${2:-build}
 program="$build/app/corvalen"
@@ -21,21 +22,16 @@ allowed_kib=4096
 [[ -x "$program" ]] || { echo "soak: no program at $program (build first)" >&2; exit 2; }
 
 work=$(mktemp -d)
-xvfb=""; pid=""
+XVFB_PID=""; pid=""
 cleanup() {
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "soak: FAILED: $*" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
-unset WAYLAND_DISPLAY
+start_xvfb "$work" 1920x1080 || fail "Xvfb did not start"
 
 CORVALEN_FRAME_STATS="$work/frames" "$program" &
 pid=$!

@@ -4,8 +4,22 @@ include(GNUInstallDirs)
 set(CORVALEN_APP_ID "io.github.corvalen.Corvalen")
 
 install(TARGETS corvalen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/${CORVALEN_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The entry starts the program by its full installed path, so the menu entry
+# works even where the install's bin folder is not on PATH (~/.local/bin in
+# some sessions). The prefix is known only at install time: CPack installs
+# under /usr, cmake --install wherever --prefix says.
+set(desktop_template ${CMAKE_CURRENT_SOURCE_DIR}/data/${CORVALEN_APP_ID}.desktop.in)
+set(desktop_entry ${CMAKE_CURRENT_BINARY_DIR}/desktop-entry/${CORVALEN_APP_ID}.desktop)
+install(CODE "
+  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  if(NOT IS_ABSOLUTE \"\${bindir}\")
+    set(bindir \"\${CMAKE_INSTALL_PREFIX}/\${bindir}\")
+  endif()
+  set(CORVALEN_EXEC \"\${bindir}/corvalen\")
+  configure_file(\"${desktop_template}\" \"${desktop_entry}\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+       TYPE FILE FILES \"${desktop_entry}\")
+")
 configure_file(data/${CORVALEN_APP_ID}.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suite on a plain
-# build and again under AddressSanitizer and UndefinedBehaviorSanitizer, a
-# one-minute fuzzing of the scene core, and a one-minute soak of the program.
+# build and again under AddressSanitizer and UndefinedBehaviorSanitizer (with
+# half a minute of the sanitized program driven through every command and
+# size), a one-minute fuzzing of the scene core, and a one-minute soak of the
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -16,6 +18,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+echo "== the sanitized program through every command and size"
+SOAK_MEMORY_CHECK=0 tests/soak.sh 30 build-asan
 
 echo "== fuzz the scene core"
 scripts/fuzz.sh 60

@@ -42,6 +42,8 @@ for size in 16 32 48; do
     fail "the ${size}x${size} icon is not ${size} pixels square"
 done
 grep -q '^Icon='"$id"'$' "$work/prefix/share/applications/$id.desktop" || fail "the entry names another icon"
+grep -qx "Exec=$work/prefix/bin/corvalen" "$work/prefix/share/applications/$id.desktop" ||
+  fail "the entry does not start the installed program: $(grep ^Exec= "$work/prefix/share/applications/$id.desktop")"
 grep -q '<release version="1.0.0.0"' "$work/prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not give version 1.0.0.0"
 
@@ -65,6 +67,8 @@ done
 
 # 4. Unpack the package into a throwaway root and start its program.
 dpkg-deb -x "$deb" "$work/root"
+grep -qx "Exec=/usr/bin/corvalen" "$work/root/usr/share/applications/$id.desktop" ||
+  fail "the packaged entry does not start /usr/bin/corvalen"
 start_xvfb "$work" 1024x768 || fail "Xvfb did not start"
 "$work/root/usr/bin/corvalen" &
 pid=$!

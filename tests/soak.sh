@@ -5,6 +5,8 @@
 # resident memory. Fails on a crash, a window that stops repainting, or
 # memory that keeps growing after warm-up.
 #   tests/soak.sh [seconds] [build-dir]     (CI: 60 s; by hand: 3600)
+# SOAK_MEMORY_CHECK=0 skips the memory check, for sanitized builds, whose
+# allocator holds freed memory back on purpose.
 #
 # Allowed growth: after the warm-up cycles have shown every weather at every
 # size (the largest image and every disc stamp made once), a frame allocates
@@ -87,11 +89,13 @@ while (( SECONDS - start < seconds || cycles < warmup_cycles + 1 )); do
     (( rss > peak )) && peak=$rss
   else
     last_peak=$rss
-    (( rss > peak + allowed_kib )) &&
+    if [[ "${SOAK_MEMORY_CHECK:-1}" != 0 ]] && (( rss > peak + allowed_kib )); then
       fail "resident memory grew from ${peak} KiB after warm-up to ${rss} KiB"
+    fi
   fi
 done
 
+shown=$(frames)
 focus
 key ctrl+x
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -100,4 +104,5 @@ status=0; wait "$pid" || status=$?
 pid=""
 (( status == 0 )) || fail "the program ended with status $status"
 echo "soak: $(( SECONDS - start )) s, $cycles cycles, resident memory ${first_rss} KiB at start," \
-     "${peak} KiB after warm-up, ${last_peak} KiB at the end; no crash, repainting throughout"
+     "${peak} KiB after warm-up, ${last_peak} KiB at the end; $shown frames shown;" \
+     "no crash, repainting throughout"

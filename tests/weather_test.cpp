@@ -135,6 +135,18 @@ std::vector<float> cloudRandoms(float puffAngle, float r1, float r2)
     return values;
 }
 
+// Clouds whose centre and size all differ, to tell the draws apart.
+std::vector<float> distinctCloudRandoms()
+{
+    std::vector<float> values;
+    for (int cloud = 0; cloud < 4; ++cloud) {
+        values.insert(values.end(), {0.3f, 0.75f, 0.2f});  // centre (60, 75), size 2
+        for (int puff = 0; puff < 100; ++puff)
+            values.insert(values.end(), {0.25f, 0.5f, 0.5f});
+    }
+    return values;
+}
+
 TEST(CloudsTest, FourCloudsOfAHundredPuffsAtTwentyFiveMilliseconds)
 {
     const auto calls = weatherCalls(WeatherKind::Cloudy, cloudRandoms(0, 0, 0));
@@ -164,6 +176,15 @@ TEST(CloudsTest, APuffTakesItsAngleThenItsTwoRadiusFactors)
     const auto down = weatherCalls(WeatherKind::Cloudy, cloudRandoms(0.5f, 0.4f, 0.8f));
     EXPECT_NEAR(down[2].x1, 100.0f, 1e-3);
     EXPECT_NEAR(down[2].y1, 62.0f, 1e-4);
+}
+
+TEST(CloudsTest, EachCloudTakesItsCentreXThenYThenItsSize)
+{
+    // With the angle at a quarter turn each puff sits size * 5 * r1 left of
+    // the centre: 2 * 5 * 0.5 = 5. Taking the draws in another order moves it.
+    const auto calls = weatherCalls(WeatherKind::Cloudy, distinctCloudRandoms());
+    EXPECT_NEAR(calls[2].x1, 55.0f, 1e-4);
+    EXPECT_NEAR(calls[2].y1, 75.0f, 1e-4);
 }
 
 TEST(IntervalTest, CloudyRunsAtTwentyFiveAndTheNextOtherWeatherRestoresTen)

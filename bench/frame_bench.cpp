@@ -161,17 +161,14 @@ void BM_DecideAndRender(benchmark::State& state)
         static_cast<double>(allocationsSoFar() - before) / static_cast<double>(frames);
 }
 
-// Every weather at both sizes, under the day sky; then every time of day
-// under clear weather, so each sky is measured alone.
+// Every weather under every sky (3 and 4 paint as day and night), at both sizes.
 void everyScene(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"size", "weather", "time"});
-    for (int size = 0; size < 2; ++size) {
+    for (int size = 0; size < 2; ++size)
         for (int weather = 0; weather < kWeatherKinds; ++weather)
-            b->Args({size, weather, 0});
-        for (int time = 1; time < 3; ++time)
-            b->Args({size, static_cast<int>(WeatherKind::Clear), time});
-    }
+            for (int time = 0; time < 3; ++time)
+                b->Args({size, weather, time});
 }
 
 void everySize(benchmark::internal::Benchmark* b)

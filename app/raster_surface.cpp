@@ -47,32 +47,20 @@ bool usable(float v) { return std::isfinite(v) && std::abs(v) < kFar; }
 
 }  // namespace
 
-// A circle in pixels: centre, where coverage ends, where the fill meets the
-// outline, and its colours.
-struct RasterSurface::Disc {
-    float cx, cy;
-    float reach;      // a pixel centre nearer than this is touched
-    float inner;      // the fill's edge
-    bool filled;
-    bool oneColour;   // outline and fill alike: the sun, moon, flakes, puffs
-    std::uint32_t outline, fill;
-
-    // The run of pixels in row py whose whole square lies inside the fill.
-    bool solidRun(int py, int& first, int& last) const
-    {
-        const float solidRadius = inner - 0.5f;
-        if (!filled || solidRadius <= 0)
-            return false;
-        const float dy = static_cast<float>(py) + 0.5f - cy;
-        const float in2 = solidRadius * solidRadius - dy * dy;
-        if (in2 <= 0)
-            return false;
-        const float in = std::sqrt(in2);
-        first = floorToInt(cx - in - 0.5f) + 1;
-        last = floorToInt(cx + in - 0.5f);
-        return first <= last;
-    }
-};
+bool RasterSurface::Disc::solidRun(int py, int& first, int& last) const
+{
+    const float solidRadius = inner - 0.5f;
+    if (!filled || solidRadius <= 0)
+        return false;
+    const float dy = static_cast<float>(py) + 0.5f - cy;
+    const float in2 = solidRadius * solidRadius - dy * dy;
+    if (in2 <= 0)
+        return false;
+    const float in = std::sqrt(in2);
+    first = floorToInt(cx - in - 0.5f) + 1;
+    last = floorToInt(cx + in - 0.5f);
+    return first <= last;
+}
 
 RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
     : image_(image),
@@ -91,39 +79,47 @@ float RasterSurface::scaleHeight() const { return static_cast<float>(height_) / 
 void RasterSurface::setBackColor(ColorRef c)
 {
     state_.backColor = c;
-    state_.erasePending = true;
+    startErase();
 }
 
-void RasterSurface::eraseIfPending()
+void RasterSurface::cls() { startErase(); }
+
+void RasterSurface::startErase()
+{
+    state_.erasePending = true;
+    erasedRows_ = 0;
+    hasAround_ = false;
+}
+
+void RasterSurface::finish() { eraseRowsBefore(height_); }
+
+void RasterSurface::eraseRowsBefore(int row)
 {
     if (!state_.erasePending)
         return;
-    state_.erasePending = false;
+    const int end = std::clamp(row, erasedRows_, height_);
     const std::uint32_t back = toPixel(state_.backColor);
-    image_.fill(back);
-}
-
-void RasterSurface::finish() { eraseIfPending(); }
-
-// Erases every pixel but the disc's solid runs, which it is about to cover.
-void RasterSurface::eraseAround(const Disc& disc)
-{
-    state_.erasePending = false;
-    const std::uint32_t back = toPixel(state_.backColor);
-    for (int py = 0; py < height_; ++py) {
-        std::uint32_t* pixels = row(py);
-        int first = 0, last = -1;
-        if (disc.solidRun(py, first, last)) {
-            first = std::clamp(first, 0, width_);
-            last = std::clamp(last, -1, width_ - 1);
+    if (!hasAround_ && erasedRows_ == 0 && end == height_) {
+        image_.fill(back);  // the whole image at once
+    } else {
+        for (int py = erasedRows_; py < end; ++py) {
+            std::uint32_t* pixels = this->row(py);
+            int first = 0, last = -1;
+            if (hasAround_ && around_.solidRun(py, first, last)) {
+                first = std::clamp(first, 0, width_);
+                last = std::clamp(last, -1, width_ - 1);
+            }
+            if (first > last) {
+                std::fill(pixels, pixels + width_, back);
+                continue;
+            }
+            std::fill(pixels, pixels + first, back);
+            std::fill(pixels + last + 1, pixels + width_, back);
         }
-        if (first > last) {
-            std::fill(pixels, pixels + width_, back);
-            continue;
-        }
-        std::fill(pixels, pixels + first, back);
-        std::fill(pixels + last + 1, pixels + width_, back);
     }
+    erasedRows_ = end;
+    if (erasedRows_ == height_)
+        state_.erasePending = false;
 }
 
 void RasterSurface::circle(float x, float y, float radius, ColorRef c)
@@ -133,16 +129,17 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
     const float r = std::abs(radius) * s;
     Disc disc{x * s, y * s, r + half + 0.5f, r - half, state_.fillStyle == kFillSolid, false,
               toPixel(c), toPixel(state_.fillColor)};
-    if (!usable(disc.cx) || !usable(disc.cy) || !usable(r)) {
-        eraseIfPending();
+    if (!usable(disc.cx) || !usable(disc.cy) || !usable(r))
         return;
-    }
     disc.oneColour = disc.filled && disc.fill == disc.outline;
 
-    if (state_.erasePending && disc.filled)
-        eraseAround(disc);
-    else
-        eraseIfPending();
+    if (state_.erasePending && erasedRows_ == 0 && !hasAround_ && disc.filled) {
+        around_ = disc;
+        hasAround_ = true;
+    }
+    // Every row the disc can touch, with a pixel to spare for a stamp's
+    // sub-pixel placing.
+    eraseRowsBefore(floorToInt(std::min(disc.cy + disc.reach + 1, static_cast<float>(height_))) + 1);
     if (disc.oneColour && stampDisc(disc))
         return;
     drawDisc(disc);
@@ -252,7 +249,6 @@ void RasterSurface::drawDisc(const Disc& disc)
 
 void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
 {
-    eraseIfPending();
     const float s = scale_;
     const float ax = x1 * s, ay = y1 * s, bx = x2 * s, by = y2 * s;
     if (!usable(ax) || !usable(ay) || !usable(bx) || !usable(by))
@@ -270,6 +266,7 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     const int right = std::min(width_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
     const int top = std::max(0, floorToInt(std::min(ay, by) - reach - 1));
     const int bottom = std::min(height_ - 1, floorToInt(std::max(ay, by) + reach + 1));
+    eraseRowsBefore(bottom + 1);
 
     for (int py = top; py <= bottom; ++py) {
         const float ry = static_cast<float>(py) + 0.5f - ay;

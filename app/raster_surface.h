@@ -13,7 +13,8 @@ class DiscStamps;
 // The drawing surface written straight into the pixels of a 32-bit image:
 // each circle and line is rasterised row by row with its edges antialiased,
 // small one-colour discs are stamped from a cache, and an erase is done once,
-// around the first disc drawn on it, so those pixels are not written twice.
+// row by row as drawing reaches the rows and around the first disc drawn on
+// it, so rows are erased while the cache holds them and no pixel twice.
 // The image's device pixel ratio maps scale units to pixels, so high-DPI
 // frames stay crisp.
 //
@@ -44,13 +45,27 @@ public:
     void setFillStyle(int style) override { state_.fillStyle = style; }
     void setFillColor(ColorRef c) override { state_.fillColor = c; }
     void circle(float x, float y, float radius, ColorRef c) override;
-    void cls() override { state_.erasePending = true; }
+    void cls() override;
     void line(float x1, float y1, float x2, float y2, ColorRef c) override;
 
 private:
-    struct Disc;
-    void eraseIfPending();
-    void eraseAround(const Disc& disc);
+    // A circle in pixels: centre, where coverage ends, where the fill meets
+    // the outline, and its colours.
+    struct Disc {
+        float cx, cy;
+        float reach;     // a pixel centre nearer than this is touched
+        float inner;     // the fill's edge
+        bool filled;
+        bool oneColour;  // outline and fill alike: the sun, moon, flakes, puffs
+        std::uint32_t outline, fill;
+
+        // The run of pixels in row py whose whole square lies inside the fill.
+        bool solidRun(int py, int& first, int& last) const;
+    };
+
+    void startErase();
+    // Erases the pending rows above `row`, leaving out the first disc's solid runs.
+    void eraseRowsBefore(int row);
     void drawDisc(const Disc& disc);
     bool stampDisc(const Disc& disc);
     std::uint32_t* row(int y) { return bits_ + static_cast<qsizetype>(y) * stride_; }
@@ -63,6 +78,12 @@ private:
     int height_;
     float scale_;
     State state_;
+    // An erase is carried out row by row, just before drawing reaches each
+    // row, so the rows are still in the cache when shapes land on them.
+    int erasedRows_ = 0;
+    // The first disc after an erase is drawn in place of the background.
+    Disc around_{};
+    bool hasAround_ = false;
 };
 
 }  // namespace corvalen

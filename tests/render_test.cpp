@@ -122,6 +122,32 @@ TEST_P(SameAsPlainPainting, DiffersOnlyWhereHalfAPixelOfDisplacementWould)
 INSTANTIATE_TEST_SUITE_P(EveryWeatherAndTime, SameAsPlainPainting,
                          ::testing::ValuesIn(everyScene()));
 
+class ErasesEverything : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(ErasesEverything, NothingOfThePreviousFrameSurvives)
+{
+    // Magenta never appears in a frame, nor in a blend of two of its colours
+    // (red meteors and blue rain never share one).
+    const SceneCase& c = GetParam();
+    DefaultRandomSource random(11);
+    FrameRecording frame;
+    frame.beginFrame(static_cast<float>(c.width), static_cast<float>(c.height));
+    PaintFrame({c.weather, c.time}, {frame, frame, random});
+    const int pw = static_cast<int>(c.width * c.ratio), ph = static_cast<int>(c.height * c.ratio);
+    QImage image = blankImage(pw, ph, c.ratio);
+    image.fill(qRgb(255, 0, 255));
+    FrameRenderer().render(frame, image);
+    long long stale = 0;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const QRgb p = image.pixel(x, y);
+            stale += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) > 200;
+        }
+    EXPECT_EQ(stale, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWeatherAndTime, ErasesEverything, ::testing::ValuesIn(everyScene()));
+
 TEST(RasterSurfaceTest, ARadiusZeroCircleIsADotOneUnitAcross)
 {
     QImage image = blankImage(20, 20, 1);

@@ -65,6 +65,7 @@ private slots:
     void clientAreaStartsAtItsDesignedSize();
     void hiddenWindowMakesNoFrames();
     void iconHasItsThreeImages();
+    void frameIsDrawnAtDevicePixels();
 
 private:
     DefaultRandomSource random_{1};
@@ -317,11 +318,17 @@ void Form1Test::framePixels()
     QCOMPARE(window.view()->size(), QSize(209, 200));
     window.Timer1_Timer();
     const QImage shown = window.view()->grab().toImage();
-    QCOMPARE(shown.pixel(bodyAt), body);
+    // Points are in the window's units; on a dense screen a unit is several pixels.
+    const qreal ratio = shown.devicePixelRatio();
+    auto at = [&](QPoint p) {
+        return shown.pixel(qFloor(p.x() * ratio), qFloor(p.y() * ratio));
+    };
+    QCOMPARE(at(bodyAt), body);
     // The sky fills every corner but the evening's bottom middle.
-    for (QPoint corner : {QPoint(0, 0), QPoint(208, 0), QPoint(0, 199), QPoint(208, 199)})
+    const int right = shown.width() - 1, bottom = shown.height() - 1;
+    for (QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
         QCOMPARE(shown.pixel(corner), sky);
-    QCOMPARE(shown.pixel(20, 150), sky);
+    QCOMPARE(at(QPoint(20, 150)), sky);
 }
 
 void Form1Test::clientAreaStartsAtItsDesignedSize()
@@ -370,6 +377,35 @@ void Form1Test::iconHasItsThreeImages()
     const QImage picture = icon.pixmap(32, 32).toImage();
     QCOMPARE(picture.pixel(3, 3), qRgb(0, 255, 255));
     QCOMPARE(picture.pixel(20, 11), qRgb(255, 255, 0));
+}
+
+// Run also with QT_SCALE_FACTOR=2: the frame is drawn at the screen's own
+// resolution, so the sun's edge stays as sharp as at a ratio of 1.
+void Form1Test::frameIsDrawnAtDevicePixels()
+{
+    ScriptedRandomSource script({0.45f, 0.1f});  // clear day
+    Form1 window(script);
+    window.timer()->stop();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Timer1_Timer();
+    const QImage shown = window.view()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    QCOMPARE(shown.width(), qRound(209 * ratio));
+
+    // Along the row through the sun's centre (167.2, 41.8), radius 25.08 + 0.5
+    // for the pen: sky, one pixel of edge at most, sun, edge, sky. A frame drawn
+    // at a ratio of 1 and scaled up would blur each edge over two pixels or more.
+    const int y = qRound(41.8 * ratio);
+    int edge = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        const QRgb p = shown.pixel(x, y);
+        edge += p != qRgb(0, 255, 255) && p != qRgb(255, 255, 0);
+    }
+    QVERIFY2(edge <= 2, qPrintable(QString("%1 blurred pixels at ratio %2").arg(edge).arg(ratio)));
+    QCOMPARE(shown.pixel(qRound(167.2 * ratio), y), qRgb(255, 255, 0));
+    QCOMPARE(shown.pixel(qRound((167.2 - 25.08 - 2) * ratio), y), qRgb(0, 255, 255));
+    QCOMPARE(shown.pixel(qRound((167.2 - 25.08 + 2) * ratio), y), qRgb(255, 255, 0));
 }
 
 QTEST_MAIN(Form1Test)

@@ -191,11 +191,10 @@ bool RasterSurface::stampDisc(const Disc& disc)
         const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
         const long long from = std::max<long long>(left + span.first, 0);
         const long long to = std::min<long long>(left + span.last, width_ - 1);
-        const std::uint16_t* alpha =
-            &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)] - left;
+        const std::uint16_t* alpha = &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)];
         std::uint32_t* pixels = row(static_cast<int>(top + sy));
         for (long long px = from; px <= to; ++px) {
-            const std::uint32_t a = alpha[px];
+            const std::uint32_t a = alpha[px - left];
             if (a != 0)
                 edge(pixels[px], a);
         }

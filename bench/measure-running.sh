@@ -15,16 +15,9 @@ sizes=("$@")
 program="$build/app/corvalen"
 [[ -x "$program" ]] || { echo "measure-running: no program at $program (build first)" >&2; exit 2; }
 
-work=$(mktemp -d)
-pids=()
-XVFB_PID=""
-cleanup() {
-  for pid in "${pids[@]}" $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_session measure-running
 
-start_xvfb "$work" 1920x1080 || { echo "measure-running: Xvfb did not start" >&2; exit 1; }
+start_xvfb 1920x1080 || fail "Xvfb did not start"
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -45,7 +38,7 @@ printf '%-10s %-11s %8s %8s %9s\n' size weather "cpu %" fps interval
 for size in "${sizes[@]}"; do
   width=${size%x*}; height=${size#*x}
   CORVALEN_FRAME_STATS="$work/frames" "$program" &
-  pid=$!; pids+=("$pid")
+  pid=$!
   window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Corvalen$' | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$window")"
   bar=$(( HEIGHT - 200 ))  # the menu bar above the 209 x 200 client area
@@ -78,4 +71,5 @@ for size in "${sizes[@]}"; do
   }'
   xdotool windowmap --sync "$window"
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  pid=""
 done

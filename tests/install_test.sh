@@ -8,15 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/xvfb-session.sh"
 build=$(cd "${1:?usage: install_test.sh BUILD-DIR}" && pwd)
 id=io.github.corvalen.Corvalen
-work=$(mktemp -d)
-XVFB_PID=""; pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "install test: FAILED: $*" >&2; exit 1; }
+begin_session "install test"
 
 expected=(
   bin/corvalen
@@ -69,7 +61,7 @@ done
 dpkg-deb -x "$deb" "$work/root"
 grep -qx "Exec=/usr/bin/corvalen" "$work/root/usr/share/applications/$id.desktop" ||
   fail "the packaged entry does not start /usr/bin/corvalen"
-start_xvfb "$work" 1024x768 || fail "Xvfb did not start"
+start_xvfb 1024x768 || fail "Xvfb did not start"
 "$work/root/usr/bin/corvalen" &
 pid=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Corvalen$' | head -n 1) ||

@@ -23,17 +23,9 @@ program="$build/app/corvalen"
 allowed_kib=4096
 [[ -x "$program" ]] || { echo "soak: no program at $program (build first)" >&2; exit 2; }
 
-work=$(mktemp -d)
-XVFB_PID=""; pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "soak: FAILED: $*" >&2; exit 1; }
+begin_session soak
 
-start_xvfb "$work" 1920x1080 || fail "Xvfb did not start"
+start_xvfb 1920x1080 || fail "Xvfb did not start"
 
 CORVALEN_FRAME_STATS="$work/frames" "$program" &
 pid=$!

@@ -1,9 +1,31 @@
 # Sourced by the scripts that run the program on a private X server.
-#   start_xvfb WORK-DIR [WIDTHxHEIGHT]
-# starts Xvfb on a display it picks itself (its number lands in
-# WORK-DIR/display), sets XVFB_PID, and exports what programs on it need.
+#
+#   begin_session NAME   makes $work (a temporary folder) and, on exit, ends
+#                        the program in $pid and the X server and removes $work;
+#                        fail MESSAGE then reports "NAME: FAILED: MESSAGE".
+#   start_xvfb [WxH]     starts Xvfb on a display it picks itself, sets
+#                        XVFB_PID, and exports what programs on it need.
+begin_session() {
+  session_name=$1
+  work=$(mktemp -d)
+  XVFB_PID=""
+  pid=""
+  trap end_session EXIT
+}
+
+end_session() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$work"
+}
+
+fail() {
+  echo "$session_name: FAILED: $*" >&2
+  exit 1
+}
+
 start_xvfb() {
-  local work=$1 screen=${2:-1920x1080}
+  local screen=${1:-1920x1080}
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
   XVFB_PID=$!
   local _

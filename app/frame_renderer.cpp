@@ -17,8 +17,7 @@ constexpr qsizetype kSortAboveBytes = 1024 * 1024;
 // A filled circle outlined in its own fill colour: one solid colour.
 bool isSolidDisc(const DrawCall& call, const RasterSurface::State& state)
 {
-    return call.op == Op::Circle && state.fillStyle == kFillSolid && state.fillColor == call.color &&
-           !state.erasePending;
+    return call.op == Op::Circle && state.fillStyle == kFillSolid && state.fillColor == call.color;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void Form1::Form_Load()
     PickRandomScene(scene_, random_);
 }
 
-QAction* Form1::addCommand(QMenu* menu, const char* name, const QString& caption,
+void Form1::addCommand(QMenu* menu, const char* name, const QString& caption,
                            const QKeySequence& shortcut, void (Form1::*handler)())
 {
     auto* action = new QAction(caption, this);
@@ -65,7 +65,6 @@ QAction* Form1::addCommand(QMenu* menu, const char* name, const QString& caption
         menuBar()->addAction(action);
     // Also on the window itself, so the keys reach it while menus are closed.
     addAction(action);
-    return action;
 }
 
 void Form1::createMenus()

@@ -37,7 +37,7 @@ protected:
 private:
     void Form_Load();
     void createMenus();
-    QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
+    void addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (Form1::*handler)());
 
     void mnuExit_Click();

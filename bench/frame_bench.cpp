@@ -149,7 +149,7 @@ void BM_DecideAndRender(benchmark::State& state)
     recordOne(frame, scene, size, random);  // warm up
     renderer.render(frame, image);
 
-    const std::size_t before = allocationsSoFar();
+    const std::size_t before = testing::allocationsSoFar();
     long long frames = 0;
     for (auto _ : state) {
         recordOne(frame, scene, size, random);
@@ -158,7 +158,7 @@ void BM_DecideAndRender(benchmark::State& state)
         ++frames;
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(allocationsSoFar() - before) / static_cast<double>(frames);
+        static_cast<double>(testing::allocationsSoFar() - before) / static_cast<double>(frames);
 }
 
 // Every weather under every sky (3 and 4 paint as day and night), at both sizes.

@@ -38,10 +38,10 @@ TEST_P(ExtremeSizeTest, EveryScenePaintsAndSteadyFramesAllocateNothing)
                 renderer.render(frame, image);
             };
             oneFrame();  // warm: stamps for this size are made here
-            const std::size_t before = bench::allocationsSoFar();
+            const std::size_t before = testing::allocationsSoFar();
             for (int i = 0; i < 3; ++i)
                 oneFrame();
-            EXPECT_EQ(bench::allocationsSoFar() - before, 0u)
+            EXPECT_EQ(testing::allocationsSoFar() - before, 0u)
                 << "weather " << w << " time " << t << " allocated";
             EXPECT_FALSE(frame.overflowed());
             for (const DrawCall& call : frame.calls())

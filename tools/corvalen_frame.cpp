@@ -3,6 +3,7 @@
 #include "frame_options.h"
 #include "frame_recording.h"
 #include "paint_frame.h"
+#include "png_export.h"
 #include "random_source.h"
 #include "randoms_file.h"
 #include "scripted_random_source.h"
@@ -12,10 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifdef CORVALEN_WITH_PNG
-#include "png_export.h"
-#endif
 
 namespace {
 
@@ -50,15 +47,10 @@ int main(int argc, char** argv)
         return kBadInput;
     }
     const FrameOptions& options = parsed.options;
-#ifdef CORVALEN_WITH_PNG
     if (options.pngPath && !(options.width >= 1 && options.height >= 1 &&
                              options.width <= kMaxPictureSide && options.height <= kMaxPictureSide))
         return complain("--png needs a size from 1x1 to " + std::to_string(kMaxPictureSide) + "x" +
                         std::to_string(kMaxPictureSide));
-#else
-    if (options.pngPath)
-        return complain("--png is not available: this build has no Qt");
-#endif
 
     std::unique_ptr<RandomSource> random;
     if (options.randomsPath) {
@@ -116,7 +108,6 @@ int main(int argc, char** argv)
         return kFailed;
     }
 
-#ifdef CORVALEN_WITH_PNG
     if (options.pngPath) {
         const std::string error = savePng(*frame, *options.pngPath);
         if (!error.empty()) {
@@ -124,6 +115,5 @@ int main(int argc, char** argv)
             return kFailed;
         }
     }
-#endif
     return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-namespace corvalen::bench {
+namespace corvalen::testing {
 
 // How many times operator new has run in this process so far.
 std::size_t allocationsSoFar();
 
-}  // namespace corvalen::bench
+}  // namespace corvalen::testing

@@ -1,4 +1,4 @@
-// Counts every heap allocation of the benchmark process by replacing the
+// Counts every heap allocation of the process by replacing the
 // global operator new. The counter has to be process-wide to see them all.
 #include "allocation_counter.h"
 
@@ -10,9 +10,9 @@ namespace {
 std::atomic<std::size_t> allocations{0};
 }
 
-namespace corvalen::bench {
+namespace corvalen::testing {
 std::size_t allocationsSoFar() { return allocations.load(std::memory_order_relaxed); }
-}  // namespace corvalen::bench
+}  // namespace corvalen::testing
 
 void* operator new(std::size_t size)
 {

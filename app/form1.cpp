@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "app_identity.h"
+#include "full_screen_keys.h"
 #include "paint_frame.h"
 #include "random_source.h"
 #include "sky_view.h"
@@ -30,6 +31,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     setWindowTitle(kAppName);
     setCentralWidget(view_);
     createMenus();
+    new FullScreenKeys(this);  // F11 and Escape; the menus stay as designed
 
     Timer1->setObjectName("Timer1");
     Timer1->setTimerType(Qt::PreciseTimer);

@@ -1,28 +1,49 @@
 #include "app_icon.h"
 #include "app_identity.h"
+#include "command_line.h"
 #include "display_check.h"
 #include "form1.h"
 #include "frame_stats.h"
 #include "random_source.h"
+#include "screen_saver_mode.h"
 #include "sky_view.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     using namespace corvalen;
 
-    if (argc > 1) {
-        std::fprintf(stderr, "corvalen: takes no command-line arguments (got '%s')\n", argv[1]);
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "corvalen: %s\n", line.error.c_str());
         return 2;
     }
+    if (line.mode == RunMode::Help || line.mode == RunMode::Version) {
+        if (line.mode == RunMode::Help)
+            std::fputs(usageText().c_str(), stdout);
+        else
+            std::printf("corvalen %s\n", kAppVersion);
+        return 0;
+    }
+    const bool foreignWindow = line.mode == RunMode::Root || line.mode == RunMode::WindowId;
+    if (foreignWindow)
+        qputenv("QT_QPA_PLATFORM", "xcb");  // the window ids are X11's
     if (const auto reason = missingDisplayReason()) {
         std::fprintf(stderr, "corvalen: %s\n", reason->c_str());
         return 1;
     }
+    // Made before the application object, whose threads inherit the mask.
+    std::optional<TerminationSignals> termination;
+    if (foreignWindow)
+        termination.emplace();
 
     QApplication::setApplicationName(kAppName);
     QApplication::setApplicationVersion(kAppVersion);
@@ -33,8 +54,14 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(appIcon());
 
     DefaultRandomSource random;
+    if (foreignWindow)
+        return runInForeignWindow(line, random, *termination);
+
     Form1 window(random);
-    window.show();
+    if (line.mode == RunMode::FullScreen)
+        window.showFullScreen();
+    else
+        window.show();
 
     std::unique_ptr<FrameStats> stats;
     if (const QString path = qEnvironmentVariable("CORVALEN_FRAME_STATS"); !path.isEmpty())

@@ -1,0 +1,91 @@
+#include "plain_x_window.h"
+
+#include <cstdlib>
+
+namespace corvalen::testing {
+
+namespace {
+
+struct Found {
+    xcb_visualid_t visual = 0;
+    uint8_t depth = 0;
+};
+
+Found findVisual(const xcb_screen_t& screen, PlainXWindow::Visual wanted)
+{
+    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem;
+         xcb_depth_next(&depth))
+        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem; xcb_visualtype_next(&v)) {
+            const bool match =
+                wanted == PlainXWindow::Visual::Depth32
+                    ? depth.data->depth == 32 && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                    : depth.data->depth == screen.root_depth &&
+                          v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            if (match)
+                return {v.data->visual_id, depth.data->depth};
+        }
+    return {};
+}
+
+}  // namespace
+
+PlainXWindow::PlainXWindow(const QString& display, QSize size, Visual visual)
+{
+    int screenNumber = 0;
+    connection_ = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    if (xcb_connection_has_error(connection_))
+        return;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (; it.rem && screenNumber > 0; --screenNumber)
+        xcb_screen_next(&it);
+    const xcb_screen_t& screen = *it.data;
+
+    Found found{screen.root_visual, screen.root_depth};
+    if (visual != Visual::Screen)
+        found = findVisual(screen, visual);
+    if (!found.visual)
+        return;
+    // A visual other than the root's needs its own colour map and a border
+    // colour, or the server refuses the window.
+    const xcb_colormap_t colormap = xcb_generate_id(connection_);
+    xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, found.visual);
+
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const uint32_t values[] = {kBackground, 0, colormap};
+    xcb_void_cookie_t made = xcb_create_window_checked(
+        connection_, found.depth, window, screen.root, 0, 0, static_cast<uint16_t>(size.width()),
+        static_cast<uint16_t>(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, found.visual,
+        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
+    if (xcb_generic_error_t* error = xcb_request_check(connection_, made)) {
+        std::free(error);
+        return;
+    }
+    xcb_map_window(connection_, window);
+    xcb_flush(connection_);
+    window_ = window;
+}
+
+PlainXWindow::~PlainXWindow() { xcb_disconnect(connection_); }
+
+bool PlainXWindow::resize(QSize size)
+{
+    const uint32_t values[] = {static_cast<uint32_t>(size.width()),
+                               static_cast<uint32_t>(size.height())};
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_configure_window_checked(connection_, window_,
+                                                  XCB_CONFIG_WINDOW_WIDTH |
+                                                      XCB_CONFIG_WINDOW_HEIGHT,
+                                                  values));
+    std::free(error);
+    return !error;
+}
+
+bool PlainXWindow::destroy()
+{
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_destroy_window_checked(connection_, window_));
+    std::free(error);
+    return !error;
+}
+
+}  // namespace corvalen::testing

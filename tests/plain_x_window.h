@@ -1,0 +1,35 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QSize>
+#include <QString>
+
+namespace corvalen::testing {
+
+// An X window the test makes itself, through its own connection, as a
+// screen saver daemon makes one for its module: mapped at the top-left of
+// the screen, filled with a background colour no sky has.
+class PlainXWindow {
+public:
+    enum class Visual { Screen, Depth32, DirectColor };
+    static constexpr quint32 kBackground = 0xff00ff;  // magenta
+
+    PlainXWindow(const QString& display, QSize size, Visual visual = Visual::Screen);
+    ~PlainXWindow();
+    PlainXWindow(const PlainXWindow&) = delete;
+    PlainXWindow& operator=(const PlainXWindow&) = delete;
+
+    bool valid() const { return window_ != 0; }
+    quint32 id() const { return window_; }
+    // Changes the window's size, as a daemon does when the screen's changes.
+    bool resize(QSize size);
+    // Destroys the window; the connection stays.
+    bool destroy();
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+};
+
+}  // namespace corvalen::testing

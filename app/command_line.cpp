@@ -17,7 +17,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     auto chooseMode = [&](RunMode mode, std::string_view option) {
         if (modeGiven) {
             line.error = "'" + std::string(option) +
-                         "' with another of --fullscreen, --root and --window-id: give one";
+                         "' after another mode: give only one of --fullscreen, --root and "
+                         "--window-id";
             return false;
         }
         modeGiven = true;

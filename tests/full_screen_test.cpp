@@ -1,0 +1,114 @@
+// Full screen in the main window, on Qt's offscreen platform: F11 and
+// Escape, the hidden menu bar, the shortcuts meanwhile, the size after.
+#include "form1.h"
+#include "random_source.h"
+#include "scene_state.h"
+#include "sky_view.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QtTest>
+
+using namespace corvalen;
+
+class FullScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void f11TogglesAndEscapeLeaves_data();
+    void f11TogglesAndEscapeLeaves();
+    void escapeOutsideFullScreenDoesNothing();
+    void shortcutsWorkWhileFullScreen();
+    void startingFullScreenLeavesToTheDesignedSize();
+
+private:
+    static bool activate(Form1& window)
+    {
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    DefaultRandomSource random_{5};
+};
+
+void FullScreenTest::f11TogglesAndEscapeLeaves_data()
+{
+    QTest::addColumn<int>("leaveKey");
+    QTest::newRow("F11 again") << int(Qt::Key_F11);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void FullScreenTest::f11TogglesAndEscapeLeaves()
+{
+    QFETCH(int, leaveKey);
+    Form1 window(random_);
+    window.show();
+    QVERIFY(activate(window));
+    QCOMPARE(window.view()->size(), QSize(209, 200));
+    const QSize normal = window.size();
+
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTRY_VERIFY(window.isFullScreen());
+    const QSize screen = window.screen()->geometry().size();
+    QTRY_COMPARE(window.size(), screen);
+    QVERIFY(window.menuWidget()->isHidden());
+    // Nothing but the sky: it fills the whole screen.
+    QTRY_COMPARE(window.view()->geometry(), QRect(QPoint(0, 0), screen));
+    window.Timer1_Timer();
+    QCOMPARE(window.lastFrame().scaleWidth(), float(screen.width()));
+    QCOMPARE(window.lastFrame().scaleHeight(), float(screen.height()));
+
+    QTest::keyClick(&window, Qt::Key(leaveKey));
+    QTRY_VERIFY(!window.isFullScreen());
+    QVERIFY(window.menuWidget()->isVisible());
+    QTRY_COMPARE(window.size(), normal);
+    QTRY_COMPARE(window.view()->size(), QSize(209, 200));
+}
+
+void FullScreenTest::escapeOutsideFullScreenDoesNothing()
+{
+    Form1 window(random_);
+    window.show();
+    QVERIFY(activate(window));
+    const QSize normal = window.size();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(50);
+    QVERIFY(!window.isFullScreen());
+    QCOMPARE(window.size(), normal);
+    QVERIFY(window.menuWidget()->isVisible());
+}
+
+void FullScreenTest::shortcutsWorkWhileFullScreen()
+{
+    Form1 window(random_);
+    window.show();
+    QVERIFY(activate(window));
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTRY_VERIFY(window.isFullScreen());
+    QVERIFY(window.menuWidget()->isHidden());
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(window.scene().weather, WeatherKind::Snow);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(window.scene().timeOfDay, TimeOfDay::Evening);
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(window.scene().weather, WeatherKind::Cloudy);
+    QVERIFY(window.isFullScreen());
+}
+
+void FullScreenTest::startingFullScreenLeavesToTheDesignedSize()
+{
+    // As main() does for --fullscreen.
+    Form1 window(random_);
+    window.showFullScreen();
+    QVERIFY(activate(window));
+    QVERIFY(window.menuWidget()->isHidden());
+    QTRY_COMPARE(window.view()->size(), window.screen()->geometry().size());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTRY_VERIFY(!window.isFullScreen());
+    QVERIFY(window.menuWidget()->isVisible());
+    QTRY_COMPARE(window.view()->size(), QSize(209, 200));
+}
+
+QTEST_MAIN(FullScreenTest)
+#include "full_screen_test.moc"

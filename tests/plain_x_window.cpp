@@ -51,11 +51,11 @@ PlainXWindow::PlainXWindow(const QString& display, QSize size, Visual visual)
     xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, found.visual);
 
     const xcb_window_t window = xcb_generate_id(connection_);
-    const uint32_t values[] = {kBackground, 0, colormap};
+    const uint32_t values[] = {kBackground, 0, XCB_EVENT_MASK_BUTTON_PRESS, colormap};
     xcb_void_cookie_t made = xcb_create_window_checked(
         connection_, found.depth, window, screen.root, 0, 0, static_cast<uint16_t>(size.width()),
         static_cast<uint16_t>(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, found.visual,
-        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
+        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
     if (xcb_generic_error_t* error = xcb_request_check(connection_, made)) {
         std::free(error);
         return;
@@ -86,6 +86,45 @@ bool PlainXWindow::destroy()
         xcb_request_check(connection_, xcb_destroy_window_checked(connection_, window_));
     std::free(error);
     return !error;
+}
+
+QList<QRect> PlainXWindow::children() const
+{
+    QList<QRect> found;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window_), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t* ids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(
+                connection_, xcb_get_geometry(connection_, ids[i]), nullptr)) {
+            found.append(QRect(g->x, g->y, g->width, g->height));
+            std::free(g);
+        }
+    }
+    std::free(tree);
+    return found;
+}
+
+quint32 PlainXWindow::inputFocus() const
+{
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const quint32 focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+
+int PlainXWindow::takeButtonPresses()
+{
+    int presses = 0;
+    xcb_flush(connection_);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        presses += (event->response_type & ~0x80) == XCB_BUTTON_PRESS;
+        std::free(event);
+    }
+    return presses;
 }
 
 }  // namespace corvalen::testing

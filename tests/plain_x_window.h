@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -26,6 +28,13 @@ public:
     bool resize(QSize size);
     // Destroys the window; the connection stays.
     bool destroy();
+
+    // The sizes of the window's children, in stacking order, bottom first.
+    QList<QRect> children() const;
+    // The window that has the keyboard focus (1 for PointerRoot, 0 for none).
+    quint32 inputFocus() const;
+    // The mouse clicks that reached the window itself since the last call.
+    int takeButtonPresses();
 
 private:
     xcb_connection_t* connection_ = nullptr;

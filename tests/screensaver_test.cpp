@@ -1,0 +1,570 @@
+// The sky alone in X windows the program does not own (--window-id, and
+// --root as a screen saver daemon starts it), full screen under a window
+// manager, the command line, and the real screen saver daemon: the real
+// program on its own Xvfb, seen in screenshots.
+#include "plain_x_window.h"
+#include "x_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+using corvalen::testing::PlainXWindow;
+using corvalen::testing::XServer;
+
+namespace {
+
+constexpr QRgb kDaySky = qRgb(0, 255, 255);
+constexpr QRgb kNightSky = qRgb(0, 0, 0);
+constexpr QRgb kEveningSky = qRgb(255, 128, 0);
+constexpr QRgb kMoon = qRgb(255, 255, 128);
+constexpr QRgb kBackground = PlainXWindow::kBackground;
+
+bool sameColour(QRgb a, QRgb b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+
+// The sky colour of a picture that the sky fills: all four corners show the
+// same sky, no pixel of the window's own background is left, and a night sky
+// has its moon (a black window alone is no night sky). 0 if not.
+QRgb skyFilling(const QImage& shot)
+{
+    if (shot.isNull() || shot.width() < 4 || shot.height() < 4)
+        return 0;
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    const QRgb sky = image.pixel(1, 1);
+    if (!sameColour(sky, kDaySky) && !sameColour(sky, kNightSky) &&
+        !sameColour(sky, kEveningSky))
+        return 0;
+    const int w = image.width(), h = image.height();
+    for (const QPoint corner : {QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)})
+        if (!sameColour(image.pixel(corner), sky))
+            return 0;
+    bool moon = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (sameColour(image.pixel(x, y), kBackground))
+                return 0;
+            moon |= sameColour(image.pixel(x, y), kMoon);
+        }
+    if (sameColour(sky, kNightSky) && !moon)
+        return 0;
+    return sky | 0xFF000000;
+}
+
+// Whether a picture shows any weather: white flakes or puffs, blue drops,
+// red meteors. A clear sky shows only the sky and its sun or moon.
+bool showsWeather(const QImage& shot)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            if ((r > 230 && g > 230 && b > 230) || (b > 150 && r < 60 && g < 60) ||
+                (r > 200 && g < 60 && b < 60))
+                return true;
+        }
+    return false;
+}
+
+// Polls until the check passes; a wait, never the thing asserted.
+bool waitUntil(const std::function<bool()>& check, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (check())
+            return true;
+        QThread::msleep(50);
+    }
+    return check();
+}
+
+// One run of the program on a test's X server.
+class Run {
+public:
+    Run(const XServer& x, const QStringList& args, const QStringList& environment = {})
+    {
+        QProcessEnvironment env = x.environment();
+        for (const QString& entry : environment) {  // NAME=value, or NAME alone to remove it
+            const qsizetype equals = entry.indexOf('=');
+            if (equals < 0)
+                env.remove(entry);
+            else
+                env.insert(entry.left(equals), entry.mid(equals + 1));
+        }
+        program.setProcessEnvironment(env);
+        program.start(CORVALEN_PATH, args);
+        program.waitForStarted(10000);
+    }
+    ~Run()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    // Waits for the end; true if it ended by itself with this status.
+    bool endsWith(int status, int timeoutMs = 10000)
+    {
+        return program.waitForFinished(timeoutMs) && program.exitStatus() == QProcess::NormalExit &&
+               program.exitCode() == status;
+    }
+    QString errors() { return QString::fromLocal8Bit(program.readAllStandardError()).trimmed(); }
+
+    QProcess program;
+};
+
+QImage shotOf(const XServer& x, quint32 window) { return x.screenshot(window); }
+
+// How many copies of the program run with these arguments on this display
+// (as the screen saver daemon's children, which the test cannot wait for).
+int runningCopies(const QStringList& args, const QString& display)
+{
+    const QByteArray wanted = (QStringList{CORVALEN_PATH} + args).join(QChar(0)).toLocal8Bit() + '\0';
+    const QByteArray onDisplay = "DISPLAY=" + display.toLocal8Bit();
+    int copies = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        QFile environ("/proc/" + pid + "/environ");
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == wanted &&
+            environ.open(QIODevice::ReadOnly)) {
+            // The daemon may name the screen too: ":5.0" for ":5".
+            const QByteArray env = environ.readAll();
+            copies += env.contains(onDisplay + '\0') || env.contains(onDisplay + '.');
+        }
+    }
+    return copies;
+}
+
+QImage rootShot(const XServer& x)
+{
+    QByteArray png;
+    if (!x.run("import", {"-window", "root", "png:-"}, &png))
+        return {};
+    return QImage::fromData(png, "PNG");
+}
+
+QRect geometryOf(const XServer& x, qulonglong window)
+{
+    QByteArray shell;
+    if (!x.run("xdotool", {"getwindowgeometry", "--shell", QString::number(window)}, &shell))
+        return {};
+    QMap<QString, int> g;
+    for (const QByteArray& line : shell.split('\n')) {
+        const QList<QByteArray> kv = line.split('=');
+        if (kv.size() == 2)
+            g[QString(kv[0])] = kv[1].toInt();
+    }
+    return {g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]};
+}
+
+// The bounding box of the pixels of one colour.
+QRect areaOf(const QImage& shot, QRgb colour)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (sameColour(image.pixel(x, y), colour))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+}  // namespace
+
+class ScreenSaverTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void skyFillsTheWindowAndMoves();
+    void followsTheWindowsSize();
+    void endsWithStatusZero_data();
+    void endsWithStatusZero();
+    void drawsIntoTheScreenSaversWindow_data();
+    void drawsIntoTheScreenSaversWindow();
+    void drawsUnderEveryWindowOnTheRoot();
+    void refusesUnusableWindows_data();
+    void refusesUnusableWindows();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void fullScreen_data();
+    void fullScreen();
+    void screenSaverDaemonShowsTheSky();
+};
+
+void ScreenSaverTest::skyFillsTheWindowAndMoves()
+{
+    XServer x(640, 480);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    // A clear sky does not move: pick again (each pick is clear one time in
+    // five) until the picture shows weather, which must move.
+    bool moved = false;
+    for (int pick = 0; pick < 10 && !moved; ++pick) {
+        PlainXWindow window(x.display(), QSize(320, 240));
+        QVERIFY(window.valid());
+        Run run(x, {"--window-id", QString::number(window.id())});
+        QImage first;
+        QVERIFY2(waitUntil([&] { return skyFilling(first = shotOf(x, window.id())) != 0; }),
+                 "the sky did not fill the window");
+        QCOMPARE(window.children().size(), 1);
+        QCOMPARE(window.children().first(), QRect(0, 0, 320, 240));
+
+        waitUntil([&] { return shotOf(x, window.id()) != first; }, 2000);
+        moved = shotOf(x, window.id()) != first;
+        if (!moved)
+            QVERIFY2(!showsWeather(first), "the weather did not move");
+
+        // Clicks go through to the window underneath; the focus stays where it was.
+        const quint32 focus = window.inputFocus();
+        window.takeButtonPresses();
+        QVERIFY(x.run("xdotool", {"mousemove", "--window", QString::number(window.id()), "40",
+                                  "40", "click", "1"}));
+        QVERIFY2(waitUntil([&] { return window.takeButtonPresses() > 0; }, 5000),
+                 "the click did not reach the window underneath");
+        QCOMPARE(window.inputFocus(), focus);
+        QCOMPARE(run.program.state(), QProcess::Running);
+    }
+    QVERIFY2(moved, "ten picks in a row were all clear skies");
+}
+
+void ScreenSaverTest::followsTheWindowsSize()
+{
+    XServer x(800, 600);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    PlainXWindow window(x.display(), QSize(200, 150));
+    QVERIFY(window.valid());
+    Run run(x, {"--window-id", QString::number(window.id())});
+    QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
+             "the sky did not fill the window");
+    for (const QSize size : {QSize(600, 400), QSize(120, 90), QSize(700, 100)}) {
+        QVERIFY(window.resize(size));
+        QVERIFY2(waitUntil([&] {
+                     const QImage shot = shotOf(x, window.id());
+                     return shot.size() == size && skyFilling(shot) != 0;
+                 }),
+                 qPrintable(QString("the sky did not fill the window at %1 x %2")
+                                .arg(size.width())
+                                .arg(size.height())));
+        QVERIFY(waitUntil([&] { return window.children() == QList{QRect(QPoint(), size)}; }));
+    }
+    QCOMPARE(run.program.state(), QProcess::Running);
+}
+
+void ScreenSaverTest::endsWithStatusZero_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window destroyed") << "destroy";
+    QTest::newRow("SIGTERM") << "term";
+    QTest::newRow("SIGINT") << "int";
+}
+
+void ScreenSaverTest::endsWithStatusZero()
+{
+    QFETCH(QString, how);
+    XServer x(400, 300);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    PlainXWindow window(x.display(), QSize(300, 200));
+    QVERIFY(window.valid());
+    Run run(x, {"--window-id", QString("0x%1").arg(window.id(), 0, 16)});
+    QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
+             "the sky did not fill the window");
+    if (how == "destroy")
+        QVERIFY(window.destroy());
+    else
+        ::kill(static_cast<pid_t>(run.program.processId()), how == "term" ? SIGTERM : SIGINT);
+    QVERIFY2(run.endsWith(0), qPrintable(QString("status %1, %2")
+                                             .arg(run.program.exitCode())
+                                             .arg(run.program.exitStatus())));
+    QCOMPARE(run.errors(), QString());  // no X error or warning on the way out
+}
+
+void ScreenSaverTest::drawsIntoTheScreenSaversWindow_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::newRow("decimal") << false;
+    QTest::newRow("hexadecimal") << true;
+}
+
+void ScreenSaverTest::drawsIntoTheScreenSaversWindow()
+{
+    QFETCH(bool, hex);
+    XServer x(640, 480);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    PlainXWindow window(x.display(), QSize(640, 480));
+    QVERIFY(window.valid());
+    const QString id = hex ? QString("0x%1").arg(window.id(), 0, 16) : QString::number(window.id());
+    Run run(x, {"--root"}, {"XSCREENSAVER_WINDOW=" + id});
+    QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
+             "the sky did not fill the screen saver's window");
+    QCOMPARE(window.children().size(), 1);
+    // The daemon ends its module with SIGTERM.
+    run.program.terminate();
+    QVERIFY(run.endsWith(0));
+}
+
+void ScreenSaverTest::drawsUnderEveryWindowOnTheRoot()
+{
+    XServer x(400, 300);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    PlainXWindow other(x.display(), QSize(100, 80));  // at the top-left
+    QVERIFY(other.valid());
+    Run run(x, {"--root"}, {"XSCREENSAVER_WINDOW"});
+    // The sky fills the screen beside the other window, and stays under it.
+    QVERIFY2(waitUntil([&] {
+                 const QImage shot = rootShot(x);
+                 return !shot.isNull() && skyFilling(shot.copy(100, 80, 300, 220)) != 0;
+             }),
+             "the sky did not fill the root window");
+    QTest::qWait(200);
+    const QImage shot = rootShot(x).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(areaOf(shot, kBackground), QRect(0, 0, 100, 80));
+    run.program.terminate();
+    QVERIFY(run.endsWith(0));
+}
+
+void ScreenSaverTest::refusesUnusableWindows_data()
+{
+    QTest::addColumn<QString>("window");  // the kind of window the test makes
+    QTest::addColumn<QStringList>("args");  // %1 stands for its id
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QStringList none;
+    QTest::newRow("not a number") << "" << QStringList{"--window-id", "sky"} << none << 1
+                                  << "corvalen: 'sky' is not an X window id";
+    QTest::newRow("hex without digits") << "" << QStringList{"--window-id", "0x"} << none << 1
+                                        << "corvalen: '0x' is not an X window id";
+    QTest::newRow("beyond 32 bits") << "" << QStringList{"--window-id", "0x100000000"} << none
+                                    << 1 << "corvalen: '0x100000000' is not an X window id";
+    QTest::newRow("no such window") << "destroyed" << QStringList{"--window-id", "%1"} << none
+                                    << 1 << "corvalen: no X window 0x";
+    QTest::newRow("another depth") << "depth32" << QStringList{"--window-id", "%1"} << none << 1
+                                   << "corvalen: X window 0x";
+    QTest::newRow("another class of visual")
+        << "directcolor" << QStringList{"--window-id", "%1"} << none << 1
+        << "corvalen: X window 0x";
+    QTest::newRow("XSCREENSAVER_WINDOW not a number")
+        << "" << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=window"} << 1
+        << "corvalen: XSCREENSAVER_WINDOW 'window' is not an X window id";
+    QTest::newRow("XSCREENSAVER_WINDOW no such window")
+        << "destroyed" << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=%1"} << 1
+        << "corvalen: no X window 0x";
+    QTest::newRow("unknown option") << "" << QStringList{"--bogus"} << none << 2
+                                    << "corvalen: unknown argument '--bogus'";
+    QTest::newRow("window id missing") << "" << QStringList{"--window-id"} << none << 2
+                                       << "corvalen: --window-id needs a window id";
+    QTest::newRow("two modes") << "" << QStringList{"--root", "--fullscreen"} << none << 2
+                               << "corvalen: '--fullscreen' after another mode";
+}
+
+void ScreenSaverTest::refusesUnusableWindows()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    XServer x(320, 240);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    std::unique_ptr<PlainXWindow> made;
+    if (!window.isEmpty()) {
+        made = std::make_unique<PlainXWindow>(
+            x.display(), QSize(100, 100),
+            window == "depth32"       ? PlainXWindow::Visual::Depth32
+            : window == "directcolor" ? PlainXWindow::Visual::DirectColor
+                                      : PlainXWindow::Visual::Screen);
+        QVERIFY2(made->valid(), "the server offers no such visual");
+        if (window == "destroyed")
+            QVERIFY(made->destroy());
+        const QString id = QString::number(made->id());
+        args.replaceInStrings("%1", id);
+        environment.replaceInStrings("%1", id);
+    }
+    Run run(x, args, environment);
+    const bool ended = run.endsWith(status);
+    const QString err = run.errors();
+    QVERIFY2(ended, qPrintable(QString("status %1 (%2), %3")
+                                   .arg(run.program.exitCode())
+                                   .arg(run.program.exitStatus())
+                                   .arg(err)));
+    QVERIFY2(err.startsWith(message), qPrintable(err));
+    QVERIFY2(!err.contains('\n'), qPrintable(err));  // one line
+    if (window == "depth32")
+        QVERIFY2(err.endsWith("has depth 32, not the screen's 24"), qPrintable(err));
+    if (window == "directcolor")
+        QVERIFY2(err.endsWith("has a DirectColor visual, not the screen's TrueColor"),
+                 qPrintable(err));
+}
+
+void ScreenSaverTest::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("expected");  // lines the output must hold
+    QTest::newRow("help") << "--help"
+                          << QStringList{"Usage: corvalen [--fullscreen | --root | --window-id ID]",
+                                         "  --fullscreen", "  --root", "  --window-id ID"};
+    QTest::newRow("version") << "--version" << QStringList{"corvalen 1.0.0.0"};
+}
+
+void ScreenSaverTest::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, expected);
+    // No display is needed to answer.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(CORVALEN_PATH, {option});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    for (const QString& line : expected)
+        QVERIFY2(out.contains(line), qPrintable(out));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+}
+
+void ScreenSaverTest::fullScreen_data()
+{
+    QTest::addColumn<bool>("startFullScreen");
+    QTest::addColumn<QString>("leaveKey");
+    QTest::newRow("F11, then Escape") << false << "Escape";
+    QTest::newRow("F11, then F11") << false << "F11";
+    QTest::newRow("--fullscreen, then Escape") << true << "Escape";
+}
+
+void ScreenSaverTest::fullScreen()
+{
+    QFETCH(bool, startFullScreen);
+    QFETCH(QString, leaveKey);
+    const QSize screen(800, 600);
+    XServer x(screen.width(), screen.height());
+    QVERIFY2(x.started(), "Xvfb did not start");
+    // Full screen is the window manager's to grant.
+    QProcess wm;
+    wm.setProcessEnvironment(x.environment());
+    wm.start("openbox", {"--sm-disable"});
+    QVERIFY2(wm.waitForStarted(10000), "openbox did not start");
+    QVERIFY2(waitUntil([&] {
+                 QByteArray out;
+                 return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
+                        out.contains("window id");
+             }),
+             "openbox did not take the screen");
+
+    Run run(x, startFullScreen ? QStringList{"--fullscreen"} : QStringList{});
+    const qulonglong window = x.findWindow("Corvalen");
+    QVERIFY2(window != 0, "no visible window titled Corvalen");
+    QVERIFY(x.run("xdotool", {"windowactivate", "--sync", QString::number(window)}));
+    auto press = [&](const QString& key) {
+        return x.run("xdotool", {"key", "--clearmodifiers", key});
+    };
+    // A clear day, so the sky's colour tells where it is.
+    QVERIFY(press("ctrl+l"));
+    QVERIFY(press("ctrl+d"));
+    auto skyCovers = [&](const QRect& area) {
+        return waitUntil([&] { return areaOf(shotOf(x, window), kDaySky) == area; });
+    };
+    if (!startFullScreen) {
+        QVERIFY2(skyCovers(QRect(0, shotOf(x, window).height() - 200, 209, 200)),
+                 "the client area did not start at 209 x 200");
+        QVERIFY(press("F11"));
+    }
+    // The window covers the screen and the sky fills it: no menu bar.
+    QVERIFY2(waitUntil([&] { return geometryOf(x, window) == QRect(QPoint(0, 0), screen); }),
+             qPrintable(QString("full screen, the window is at %1,%2 %3 x %4")
+                            .arg(geometryOf(x, window).x())
+                            .arg(geometryOf(x, window).y())
+                            .arg(geometryOf(x, window).width())
+                            .arg(geometryOf(x, window).height())));
+    QVERIFY2(skyCovers(QRect(QPoint(0, 0), screen)), "the sky does not fill the screen");
+    QVERIFY2(skyFilling(rootShot(x)) == kDaySky, "the screen shows more than the sky");
+
+    // Leaving gives back the designed client area under the menu bar.
+    QVERIFY(press(leaveKey));
+    QVERIFY2(waitUntil([&] { return geometryOf(x, window).width() == 209; }),
+             "the window did not leave full screen");
+    const QImage shot = shotOf(x, window);
+    QVERIFY2(skyCovers(QRect(0, shot.height() - 200, 209, 200)),
+             "the client area is not 209 x 200 after full screen");
+    QVERIFY2(shot.height() > 200, "no menu bar after full screen");
+
+    // The shortcuts still work: Exit.
+    QVERIFY(press("ctrl+x"));
+    QVERIFY(run.endsWith(0));
+    wm.terminate();
+    wm.waitForFinished(5000);
+}
+
+void ScreenSaverTest::screenSaverDaemonShowsTheSky()
+{
+    XServer x(640, 480);
+    QVERIFY2(x.started(), "Xvfb did not start");
+    // The daemon starts no module as root: run it as nobody then, from a
+    // home of its own that holds Corvalen as the only module.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QFile config(home.filePath(".xscreensaver"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\n"
+                 "unfade: False\nsplash: False\ndpmsEnabled: False\n"
+                 "programs: " CORVALEN_PATH " --root \\n\\\n\n");
+    config.close();
+    QStringList asUser;
+    QProcessEnvironment env = x.environment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    if (geteuid() == 0) {
+        for (const QString& path : {home.path(), config.fileName()})
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    auto command = [&](const QStringList& args, QProcess& process) {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        const QStringList line = asUser + args;
+        process.start(line.first(), line.mid(1));
+        return process.waitForStarted(10000);
+    };
+    auto tell = [&](const QString& what) {
+        QProcess process;
+        return command({"xscreensaver-command", what}, process) &&
+               process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+
+    QProcess daemon;
+    QVERIFY2(command({"xscreensaver", "-no-splash"}, daemon), "xscreensaver did not start");
+    // However the test ends, the daemon ends with it.
+    const auto stop = qScopeGuard([&] {
+        tell("-exit");
+        if (!daemon.waitForFinished(10000)) {
+            daemon.kill();
+            daemon.waitForFinished(5000);
+        }
+    });
+    QVERIFY2(waitUntil([&] { return tell("-time"); }, 20000), "the daemon did not answer");
+    QVERIFY(tell("-activate"));
+    QVERIFY2(waitUntil([&] { return skyFilling(rootShot(x)) != 0; }, 30000),
+             qPrintable("the screen saver did not show the sky: " +
+                        QString::fromLocal8Bit(daemon.readAllStandardError())));
+    QCOMPARE(runningCopies({"--root"}, x.display()), 1);
+    QVERIFY(tell("-deactivate"));
+    QVERIFY2(waitUntil([&] { return runningCopies({"--root"}, x.display()) == 0; }, 20000),
+             "the program went on after the screen saver ended");
+}
+
+QTEST_GUILESS_MAIN(ScreenSaverTest)
+#include "screensaver_test.moc"

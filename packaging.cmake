@@ -31,6 +31,10 @@ foreach(size 16 32 48)
 endforeach()
 install(FILES data/icons/${CORVALEN_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The screen saver module's description, where xscreensaver's settings
+# program looks for it (by the command's name). Installed always, as other
+# modules' packages do: without the daemon it is one inert file.
+install(FILES data/corvalen.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvalen)
@@ -47,6 +51,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Wayland sessions draw through Qt's Wayland plugin; X11 works without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# corvalen --root is a module for the X11 screen saver daemon.
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -4,10 +4,11 @@
 #   scripts/install-deps.sh --tests  also what the tests and benchmarks need
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland)
+packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libxcb1-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth
-             clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file)
+             clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file
+             openbox xscreensaver libxml2-utils)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)

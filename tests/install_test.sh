@@ -18,6 +18,7 @@ expected=(
   share/icons/hicolor/32x32/apps/$id.png
   share/icons/hicolor/48x48/apps/$id.png
   share/icons/hicolor/scalable/apps/$id.svg
+  share/xscreensaver/config/corvalen.xml
 )
 
 # 1. Install into a temporary prefix.
@@ -38,6 +39,12 @@ grep -qx "Exec=$work/prefix/bin/corvalen" "$work/prefix/share/applications/$id.d
   fail "the entry does not start the installed program: $(grep ^Exec= "$work/prefix/share/applications/$id.desktop")"
 grep -q '<release version="1.0.0.0"' "$work/prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not give version 1.0.0.0"
+# The screen saver settings find the module's description by the command's
+# name, and build its command from the name and the arguments given here.
+saver="$work/prefix/share/xscreensaver/config/corvalen.xml"
+grep -q '<screensaver name="corvalen" _label="Corvalen">' "$saver" || fail "the module is not named corvalen"
+grep -q '<command arg="--root"/>' "$saver" || fail "the module does not run corvalen --root"
+xmllint --noout "$saver" || fail "the module's description is not well-formed XML"
 
 # 2. The desktop's own validators.
 desktop-file-validate "$work/prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
@@ -56,11 +63,14 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is not recommended"
 [[ "$(dpkg-deb -f "$deb" Version)" == 1.0.0.0 ]] || fail "the package version is not 1.0.0.0"
+[[ "$(dpkg-deb -f "$deb" Enhances)" == xscreensaver ]] || fail "the package does not enhance xscreensaver"
 
 # 4. Unpack the package into a throwaway root and start its program.
 dpkg-deb -x "$deb" "$work/root"
 grep -qx "Exec=/usr/bin/corvalen" "$work/root/usr/share/applications/$id.desktop" ||
   fail "the packaged entry does not start /usr/bin/corvalen"
+[[ "$("$work/root/usr/bin/corvalen" --version)" == "corvalen 1.0.0.0" ]] ||
+  fail "the packaged program does not say it is version 1.0.0.0"
 start_xvfb 1024x768 || fail "Xvfb did not start"
 "$work/root/usr/bin/corvalen" &
 pid=$!

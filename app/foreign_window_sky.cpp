@@ -5,6 +5,7 @@
 #include "sky_view.h"
 
 #include <QEvent>
+#include <QtMath>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,7 +31,7 @@ ForeignWindowSky::ForeignWindowSky(RandomSource& random, QWindow* parent, QSize 
         view_->winId();  // the native window, made now so it can be moved under the parent
         view_->windowHandle()->setParent(parent);
     }
-    view_->setGeometry(0, 0, size.width(), size.height());
+    fitTo(size);
 
     timer_->setObjectName("Timer1");
     timer_->setTimerType(Qt::PreciseTimer);
@@ -48,7 +49,13 @@ ForeignWindowSky::ForeignWindowSky(RandomSource& random, QWindow* parent, QSize 
 
 ForeignWindowSky::~ForeignWindowSky() { delete view_; }
 
-void ForeignWindowSky::fitTo(QSize size) { view_->setGeometry(0, 0, size.width(), size.height()); }
+void ForeignWindowSky::fitTo(QSize size)
+{
+    // The size comes from X in pixels; the toolkit's geometry is in device-
+    // independent units. Rounded up, so no row of the window is left bare.
+    const qreal ratio = view_->devicePixelRatioF();
+    view_->setGeometry(0, 0, qCeil(size.width() / ratio), qCeil(size.height() / ratio));
+}
 
 void ForeignWindowSky::tick()
 {

@@ -32,7 +32,7 @@ public:
     QTimer* timer() const { return timer_; }
     SkyView* view() const { return view_; }
 
-    // The parent window changed size: the sky fills it again.
+    // The parent window's size in pixels: the sky fills it.
     void fitTo(QSize size);
     // The tick, as the main window's: paints a whole frame and shows it.
     void tick();

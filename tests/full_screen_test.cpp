@@ -12,6 +12,26 @@
 
 using namespace corvalen;
 
+namespace {
+
+// Counts the presses of one key that reach a widget as key events.
+class KeyWatch final : public QObject {
+public:
+    explicit KeyWatch(int key) : key_(key) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key_)
+            ++seen;
+        return QObject::eventFilter(watched, event);
+    }
+    int seen = 0;
+
+private:
+    int key_;
+};
+
+}  // namespace
+
 class FullScreenTest : public QObject {
     Q_OBJECT
 
@@ -72,7 +92,11 @@ void FullScreenTest::escapeOutsideFullScreenDoesNothing()
     window.show();
     QVERIFY(activate(window));
     const QSize normal = window.size();
+    // No shortcut takes Escape: the key reaches the window (and its menus).
+    KeyWatch escapes(Qt::Key_Escape);
+    window.installEventFilter(&escapes);
     QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(escapes.seen, 1);
     QTest::qWait(50);
     QVERIFY(!window.isFullScreen());
     QCOMPARE(window.size(), normal);

@@ -187,6 +187,7 @@ class ScreenSaverTest : public QObject {
 
 private slots:
     void skyFillsTheWindowAndMoves();
+    void followsTheWindowsSize_data();
     void followsTheWindowsSize();
     void endsWithStatusZero_data();
     void endsWithStatusZero();
@@ -237,16 +238,24 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
     QVERIFY2(moved, "ten picks in a row were all clear skies");
 }
 
+void ScreenSaverTest::followsTheWindowsSize_data()
+{
+    QTest::addColumn<QString>("scale");  // the toolkit's scale factor
+    QTest::newRow("1") << "1";
+    QTest::newRow("2") << "2";
+}
+
 void ScreenSaverTest::followsTheWindowsSize()
 {
+    QFETCH(QString, scale);
     XServer x(800, 600);
     QVERIFY2(x.started(), "Xvfb did not start");
-    PlainXWindow window(x.display(), QSize(200, 150));
+    PlainXWindow window(x.display(), QSize(201, 151));
     QVERIFY(window.valid());
-    Run run(x, {"--window-id", QString::number(window.id())});
+    Run run(x, {"--window-id", QString::number(window.id())}, {"QT_SCALE_FACTOR=" + scale});
     QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
              "the sky did not fill the window");
-    for (const QSize size : {QSize(600, 400), QSize(120, 90), QSize(700, 100)}) {
+    for (const QSize size : {QSize(600, 400), QSize(120, 90), QSize(701, 101)}) {
         QVERIFY(window.resize(size));
         QVERIFY2(waitUntil([&] {
                      const QImage shot = shotOf(x, window.id());
@@ -255,7 +264,16 @@ void ScreenSaverTest::followsTheWindowsSize()
                  qPrintable(QString("the sky did not fill the window at %1 x %2")
                                 .arg(size.width())
                                 .arg(size.height())));
-        QVERIFY(waitUntil([&] { return window.children() == QList{QRect(QPoint(), size)}; }));
+        // Whole pixels of the toolkit's units: at twice the scale, one more
+        // row or column than an odd size has, which the window clips.
+        QVERIFY(waitUntil([&] {
+            const QList<QRect> children = window.children();
+            return children.size() == 1 && children.first().topLeft() == QPoint() &&
+                   children.first().width() - size.width() < scale.toInt() &&
+                   children.first().height() - size.height() < scale.toInt() &&
+                   children.first().width() >= size.width() &&
+                   children.first().height() >= size.height();
+        }));
     }
     QCOMPARE(run.program.state(), QProcess::Running);
 }

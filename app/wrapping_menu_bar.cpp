@@ -44,6 +44,18 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Alt alone puts a menu bar in keyboard mode on its first entry; for
+        // the whole bar that is the first row's, so the others ignore it.
+        if (event->type() == QEvent::ShortcutOverride && owner_.rows_.front() != this) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Alt || key == Qt::Key_Meta)
+                return false;
+        }
+        return QMenuBar::eventFilter(watched, event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (!owner_.navigate(this, event))

@@ -388,8 +388,14 @@ void EndToEndTest::keyboardReachesTheRandomChoice()
     QCOMPARE(s.shot().width(), 209);
     const QList<QRect> titles = s.barTitles();
     QCOMPARE(titles.size(), kBar.size());
+    // A clear night: no drop or flake hides the sky's colour.
+    QVERIFY(s.press("ctrl+l"));
     QVERIFY(s.press("ctrl+n"));
-    QVERIFY2(s.waitFor(Session::skyIs(kNightSky)), "Night did not show the night sky");
+    QVERIFY2(s.waitFor([](const QImage& i) {
+                 const NightWeather w = lookAt(i);
+                 return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
+             }),
+             "no clear night");
 
     // F10 opens File; Right goes on to each next title, row after row, the
     // last one with no drop-down; Return there picks a random scene. Night

@@ -237,6 +237,8 @@ void Form1Test::menuBarWrapsInsteadOfHiding()
         const QRect rect = bar->entryGeometry(entry).translated(bar->pos());
         QVERIFY2(!rect.isEmpty() && window.rect().contains(rect),
                  qPrintable(entry->text() + " is not shown whole"));
+        QVERIFY2(bar->geometry().contains(rect),
+                 qPrintable(entry->text() + " lies outside the bar, over the client area"));
         QVERIFY(rowOf(window, entry)->isVisible());
         for (const QRect& other : rects)
             QVERIFY2(!rect.intersects(other), qPrintable(entry->text() + " overlaps"));

@@ -95,8 +95,6 @@ WrappingMenuBar::WrappingMenuBar(QWidget* parent) : QWidget(parent)
     connect(openKey, &QShortcut::activated, this, &WrappingMenuBar::openFirst);
 }
 
-WrappingMenuBar::~WrappingMenuBar() = default;
-
 void WrappingMenuBar::addMenu(QMenu* menu) { addEntry(menu->menuAction()); }
 
 void WrappingMenuBar::addCommand(QAction* command) { addEntry(command); }
@@ -197,6 +195,16 @@ void WrappingMenuBar::resizeEvent(QResizeEvent* event)
 {
     reflow();
     QWidget::resizeEvent(event);
+}
+
+void WrappingMenuBar::changeEvent(QEvent* event)
+{
+    // Another font or style measures the entries anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        reflow();
+    }
+    QWidget::changeEvent(event);
 }
 
 void WrappingMenuBar::reflow()

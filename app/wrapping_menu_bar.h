@@ -25,7 +25,6 @@ class WrappingMenuBar final : public QWidget {
     Q_OBJECT
 public:
     explicit WrappingMenuBar(QWidget* parent = nullptr);
-    ~WrappingMenuBar() override;
 
     void addMenu(QMenu* menu);
     // A command that sits on the bar itself and opens no drop-down.
@@ -50,6 +49,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class MenuRow;

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace corvalen {
 
@@ -16,25 +19,84 @@ const char* valueOf(const char* name)
     return value && *value ? value : nullptr;
 }
 
-// Where the window was to be opened, as the environment names it.
-std::string target()
+// The platform Qt tries first: QT_QPA_PLATFORM's first choice without its
+// options ("xcb:foo;wayland" is xcb), else Wayland in a Wayland session, else X11.
+std::string chosenPlatform()
 {
-    std::string where;
-    if (const char* platform = valueOf("QT_QPA_PLATFORM"))
-        where = std::string("platform '") + platform + "'";
-    else if (valueOf("WAYLAND_DISPLAY") && !valueOf("DISPLAY"))
-        where = std::string("Wayland display '") + valueOf("WAYLAND_DISPLAY") + "'";
-    if (const char* display = valueOf("DISPLAY"))
-        where += (where.empty() ? "" : ", ") + std::string("display '") + display + "'";
-    return where;
+    if (const char* platform = valueOf("QT_QPA_PLATFORM")) {
+        const std::string_view all(platform);
+        return std::string(all.substr(0, all.find_first_of(";:")));
+    }
+    const char* session = valueOf("XDG_SESSION_TYPE");
+    if (session && std::string_view(session) == "wayland")
+        return "wayland";
+    return "xcb";
 }
 
-void quietHandler(QtMsgType type, const QMessageLogContext&, const QString&)
+// The plugins Qt found, as its fatal message lists them ("Available platform
+// plugins are: minimal, xcb."); none when the message has no list.
+std::vector<std::string> availablePlatforms(std::string_view fatal)
+{
+    constexpr std::string_view kLead = "Available platform plugins are: ";
+    std::vector<std::string> names;
+    const auto start = fatal.find(kLead);
+    if (start == std::string_view::npos)
+        return names;
+    std::string_view list = fatal.substr(start + kLead.size());
+    list = list.substr(0, list.find_first_of(".\n"));
+    while (!list.empty()) {
+        const auto comma = list.find(", ");
+        names.emplace_back(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 2);
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
+}
+
+// One line that names the cause, from the platform Qt was asked for and the
+// plugins it found.
+std::string startupFailure(std::string_view fatal)
+{
+    const std::string platform = chosenPlatform();
+    const std::vector<std::string> available = availablePlatforms(fatal);
+    const bool found = std::find(available.begin(), available.end(), platform) != available.end();
+    const bool wayland = platform.starts_with("wayland");
+
+    if (!found) {
+        if (wayland)
+            return "cannot open a window on Wayland: its Qt platform plugin is not installed "
+                   "(Debian package qt6-wayland)";
+        if (platform == "xcb")
+            return "cannot open a window on X11: its Qt platform plugin is not installed "
+                   "(Debian package libqt6gui6)";
+        return "unknown platform '" + platform + "' in QT_QPA_PLATFORM; Qt here has " +
+               joined(available);
+    }
+    if (platform == "xcb") {
+        if (const char* display = valueOf("DISPLAY"))
+            return std::string("no X server answers at display '") + display + "'";
+        return "cannot open a window on X11: DISPLAY is not set";
+    }
+    if (wayland) {
+        const char* display = valueOf("WAYLAND_DISPLAY");
+        return std::string("no Wayland compositor answers at '") +
+               (display ? display : "wayland-0") + "'";
+    }
+    return "the Qt platform '" + platform + "' could not open a window";
+}
+
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg)
         return;  // the plugin's own explanations: the fatal line below sums them up
-    std::fprintf(stderr, "corvalen: cannot open a window on %s: no usable Qt platform plugin\n",
-                 target().c_str());
+    std::fprintf(stderr, "corvalen: %s\n", startupFailure(message.toStdString()).c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }

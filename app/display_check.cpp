@@ -71,32 +71,31 @@ std::string startupFailure(std::string_view fatal)
 
     if (!found) {
         if (wayland)
-            return "cannot open a window on Wayland: its Qt platform plugin is not installed "
-                   "(Debian package qt6-wayland)";
+            return "the Wayland platform plugin is not installed (Debian package qt6-wayland)";
         if (platform == "xcb")
-            return "cannot open a window on X11: its Qt platform plugin is not installed "
-                   "(Debian package libqt6gui6)";
-        return "unknown platform '" + platform + "' in QT_QPA_PLATFORM; Qt here has " +
-               joined(available);
+            return "the X11 platform plugin is not installed (Debian package libqt6gui6)";
+        return "unknown platform '" + platform + "' in QT_QPA_PLATFORM (Qt here has " +
+               joined(available) + ")";
     }
     if (platform == "xcb") {
         if (const char* display = valueOf("DISPLAY"))
             return std::string("no X server answers at display '") + display + "'";
-        return "cannot open a window on X11: DISPLAY is not set";
+        return "X11 was chosen but DISPLAY is not set";
     }
     if (wayland) {
         const char* display = valueOf("WAYLAND_DISPLAY");
         return std::string("no Wayland compositor answers at '") +
                (display ? display : "wayland-0") + "'";
     }
-    return "the Qt platform '" + platform + "' could not open a window";
+    return "the Qt platform '" + platform + "' did not start";
 }
 
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg)
         return;  // the plugin's own explanations: the fatal line below sums them up
-    std::fprintf(stderr, "corvalen: %s\n", startupFailure(message.toStdString()).c_str());
+    std::fprintf(stderr, "corvalen: cannot open a window: %s\n",
+                 startupFailure(message.toStdString()).c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }

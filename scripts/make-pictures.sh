@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Makes the README's pictures: one frame of every weather, with a fixed seed.
+# Makes the README's pictures: one frame of each weather, with a fixed seed.
+#   scripts/make-pictures.sh [TOOL [FOLDER]]
+# TOOL defaults to build/tools/corvalen-frame, FOLDER to docs/pictures. The
+# pictures test runs this script into a temporary folder and compares what it
+# draws with the committed pictures, so this list is the only one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-tool=${1:-build/tools/corvalen-frame}
-mkdir -p docs/pictures
+root="$(cd "$(dirname "$0")/.." && pwd)"
+tool=${1:-$root/build/tools/corvalen-frame}
+out=${2:-$root/docs/pictures}
+mkdir -p "$out"
 for scene in "rain day" "snow night" "clear evening" "armageddon night" "cloudy day"; do
   set -- $scene
-  "$tool" --png "docs/pictures/$1-$2.png" --weather "$1" --time "$2" --seed 2026 --size 209x200
+  "$tool" --png "$out/$1-$2.png" --weather "$1" --time "$2" --seed 2026 --size 209x200
 done

@@ -19,18 +19,28 @@ const char* valueOf(const char* name)
     return value && *value ? value : nullptr;
 }
 
-// The platform Qt tries first: QT_QPA_PLATFORM's first choice without its
-// options ("xcb:foo;wayland" is xcb), else Wayland in a Wayland session, else X11.
-std::string chosenPlatform()
+// The platforms Qt tries, in order: QT_QPA_PLATFORM's list without options
+// ("xcb:foo;wayland" is xcb, then wayland), else Wayland then X11 in a
+// Wayland session, else X11.
+std::vector<std::string> chosenPlatforms()
 {
-    if (const char* platform = valueOf("QT_QPA_PLATFORM")) {
-        const std::string_view all(platform);
-        return std::string(all.substr(0, all.find_first_of(";:")));
+    const char* platform = valueOf("QT_QPA_PLATFORM");
+    if (!platform) {
+        const char* session = valueOf("XDG_SESSION_TYPE");
+        if (session && std::string_view(session) == "wayland")
+            return {"wayland", "xcb"};
+        return {"xcb"};
     }
-    const char* session = valueOf("XDG_SESSION_TYPE");
-    if (session && std::string_view(session) == "wayland")
-        return "wayland";
-    return "xcb";
+    std::vector<std::string> names;
+    std::string_view list(platform);
+    while (!list.empty()) {
+        const auto semicolon = list.find(';');
+        const std::string_view choice = list.substr(0, semicolon);
+        if (const auto name = choice.substr(0, choice.find(':')); !name.empty())
+            names.emplace_back(name);
+        list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
+    }
+    return names;
 }
 
 // The plugins Qt found, as its fatal message lists them ("Available platform
@@ -60,12 +70,9 @@ std::string joined(const std::vector<std::string>& names)
     return text.empty() ? "none" : text;
 }
 
-// One line that names the cause, from the platform Qt was asked for and the
-// plugins it found.
-std::string startupFailure(std::string_view fatal)
+// Why one platform did not start, from the plugins Qt found.
+std::string failureOf(const std::string& platform, const std::vector<std::string>& available)
 {
-    const std::string platform = chosenPlatform();
-    const std::vector<std::string> available = availablePlatforms(fatal);
     const bool found = std::find(available.begin(), available.end(), platform) != available.end();
     const bool wayland = platform.starts_with("wayland");
 
@@ -80,7 +87,7 @@ std::string startupFailure(std::string_view fatal)
     if (platform == "xcb") {
         if (const char* display = valueOf("DISPLAY"))
             return std::string("no X server answers at display '") + display + "'";
-        return "X11 was chosen but DISPLAY is not set";
+        return "no X11 display: DISPLAY is not set";
     }
     if (wayland) {
         const char* display = valueOf("WAYLAND_DISPLAY");
@@ -88,6 +95,16 @@ std::string startupFailure(std::string_view fatal)
                (display ? display : "wayland-0") + "'";
     }
     return "the Qt platform '" + platform + "' did not start";
+}
+
+// One line that names the cause for each platform Qt tried.
+std::string startupFailure(std::string_view fatal)
+{
+    const std::vector<std::string> available = availablePlatforms(fatal);
+    std::string causes;
+    for (const std::string& platform : chosenPlatforms())
+        causes += (causes.empty() ? "" : "; ") + failureOf(platform, available);
+    return causes.empty() ? "QT_QPA_PLATFORM names no platform" : causes;
 }
 
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)

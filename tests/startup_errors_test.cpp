@@ -65,30 +65,39 @@ void StartupErrorsTest::namesTheCause_data()
 
     const QString display = silentDisplay();
     QTest::newRow("no display at all") << QStringList() << false
-                                       << "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
+                                       << "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
     QTest::newRow("no X server at the display")
         << QStringList{"DISPLAY=" + display} << false
-        << "cannot open a window: no X server answers at display '" + display + "'";
+        << "cannot open a window: no X server answers at display '" + display + "'\n";
     QTest::newRow("X11 chosen without a display")
         << QStringList{"QT_QPA_PLATFORM=xcb"} << false
-        << "cannot open a window: X11 was chosen but DISPLAY is not set";
+        << "cannot open a window: no X11 display: DISPLAY is not set\n";
     QTest::newRow("unknown platform")
         << QStringList{"QT_QPA_PLATFORM=bogus", "DISPLAY=" + display} << false
         << "cannot open a window: unknown platform 'bogus' in QT_QPA_PLATFORM (Qt here has ";
-    QTest::newRow("unknown platform with options")
-        << QStringList{"QT_QPA_PLATFORM=bogus:size=3;xcb"} << false
+    QTest::newRow("unknown platform with options, then X11")
+        << QStringList{"QT_QPA_PLATFORM=bogus:size=3;xcb", "DISPLAY=" + display} << false
         << "cannot open a window: unknown platform 'bogus' in QT_QPA_PLATFORM (Qt here has ";
+    QTest::newRow("X11, then an unknown platform")
+        << QStringList{"QT_QPA_PLATFORM=xcb;bogus", "DISPLAY=" + display} << false
+        << "cannot open a window: no X server answers at display '" + display +
+               "'; unknown platform 'bogus'";
     QTest::newRow("Wayland plugin missing")
         << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0"} << true
         << "cannot open a window: the Wayland platform plugin is not installed (Debian package "
-           "qt6-wayland)";
-    QTest::newRow("Wayland session, plugin missing")
-        << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0"} << true
+           "qt6-wayland)\n";
+    QTest::newRow("Wayland session, plugin missing, no X server")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=" + display}
+        << true
         << "cannot open a window: the Wayland platform plugin is not installed (Debian package "
-           "qt6-wayland)";
+           "qt6-wayland); no X server answers at display '" + display + "'\n";
+    QTest::newRow("Wayland session, no compositor, no X server")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=" + display} << false
+        << "cannot open a window: no Wayland compositor answers at 'wayland-0'; no X server "
+           "answers at display '" + display + "'\n";
     QTest::newRow("no Wayland compositor")
         << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=corvalen-nobody-here"} << false
-        << "cannot open a window: no Wayland compositor answers at 'corvalen-nobody-here'";
+        << "cannot open a window: no Wayland compositor answers at 'corvalen-nobody-here'\n";
 }
 
 void StartupErrorsTest::namesTheCause()
@@ -100,7 +109,8 @@ void StartupErrorsTest::namesTheCause()
     QTemporaryDir runtime;  // no compositor socket can be found in it
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-                             "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"})
+                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "QT_PLUGIN_PATH",
+                             "QT_QPA_PLATFORM_PLUGIN_PATH"})
         env.remove(name);
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     for (const QString& entry : environment)
@@ -116,7 +126,7 @@ void StartupErrorsTest::namesTheCause()
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);  // no abort
     QCOMPARE(program.exitCode(), 1);
-    QVERIFY2(err.startsWith("corvalen: " + line), qPrintable(err));
+    QVERIFY2(err.startsWith("corvalen: " + line), qPrintable(err));  // whole when it ends in \n
     QVERIFY2(err.count('\n') == 1 && err.endsWith('\n'), qPrintable(err));  // one line
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }

@@ -87,6 +87,8 @@ std::string failureOf(const std::string& platform, const std::vector<std::string
     if (platform == "xcb") {
         if (const char* display = valueOf("DISPLAY"))
             return std::string("no X server answers at display '") + display + "'";
+        if (valueOf("WAYLAND_DISPLAY"))
+            return "no X11 display: DISPLAY is not set (for Wayland, set QT_QPA_PLATFORM=wayland)";
         return "no X11 display: DISPLAY is not set";
     }
     if (wayland) {

@@ -72,6 +72,10 @@ void StartupErrorsTest::namesTheCause_data()
     QTest::newRow("X11 chosen without a display")
         << QStringList{"QT_QPA_PLATFORM=xcb"} << false
         << "cannot open a window: no X11 display: DISPLAY is not set\n";
+    QTest::newRow("a Wayland display outside a Wayland session")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false
+        << "cannot open a window: no X11 display: DISPLAY is not set (for Wayland, set "
+           "QT_QPA_PLATFORM=wayland)\n";
     QTest::newRow("unknown platform")
         << QStringList{"QT_QPA_PLATFORM=bogus", "DISPLAY=" + display} << false
         << "cannot open a window: unknown platform 'bogus' in QT_QPA_PLATFORM (Qt here has ";

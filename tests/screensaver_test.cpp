@@ -557,27 +557,41 @@ void ScreenSaverTest::screenSaverDaemonShowsTheSky()
         process.start(line.first(), line.mid(1));
         return process.waitForStarted(10000);
     };
+    QByteArray told;  // what the last command said
     auto tell = [&](const QString& what) {
         QProcess process;
-        return command({"xscreensaver-command", what}, process) &&
-               process.waitForFinished(10000) && process.exitCode() == 0;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const bool done = command({"xscreensaver-command", what}, process) &&
+                          process.waitForFinished(10000) && process.exitCode() == 0;
+        told = process.readAll();
+        return done;
     };
 
     QProcess daemon;
-    QVERIFY2(command({"xscreensaver", "-no-splash"}, daemon), "xscreensaver did not start");
-    // However the test ends, the daemon ends with it.
-    const auto stop = qScopeGuard([&] {
+    daemon.setProcessChannelMode(QProcess::MergedChannels);
+    auto stopDaemon = [&] {
         tell("-exit");
         if (!daemon.waitForFinished(10000)) {
             daemon.kill();
             daemon.waitForFinished(5000);
         }
-    });
-    QVERIFY2(waitUntil([&] { return tell("-time"); }, 20000), "the daemon did not answer");
+    };
+    // However the test ends, the daemon ends with it.
+    const auto stop = qScopeGuard(stopDaemon);
+    // Now and then (a few runs in a hundred on a busy machine) the daemon
+    // stops after its first lines and never answers; it is started again.
+    bool answered = false;
+    for (int start = 0; start < 3 && !answered; ++start) {
+        if (start > 0)
+            stopDaemon();
+        QVERIFY2(command({"xscreensaver", "-no-splash", "-verbose"}, daemon),
+                 "xscreensaver did not start");
+        answered = waitUntil([&] { return tell("-time"); }, 15000);
+    }
+    QVERIFY2(answered, qPrintable("the daemon did not answer: " + told + daemon.readAll()));
     QVERIFY(tell("-activate"));
     QVERIFY2(waitUntil([&] { return skyFilling(rootShot(x)) != 0; }, 30000),
-             qPrintable("the screen saver did not show the sky: " +
-                        QString::fromLocal8Bit(daemon.readAllStandardError())));
+             qPrintable("the screen saver did not show the sky: " + daemon.readAll()));
     QCOMPARE(runningCopies({"--root"}, x.display()), 1);
     QVERIFY(tell("-deactivate"));
     QVERIFY2(waitUntil([&] { return runningCopies({"--root"}, x.display()) == 0; }, 20000),

@@ -221,7 +221,11 @@ void WrappingMenuBar::reflow()
             wanted = entries_.mid(starts[r], end - starts[r]);
         }
         MenuRow* row = rows_[r];
-        if (row->actions() != wanted) {
+        // Compared by hand: QList's own comparison of two empty lists passes
+        // a null pointer to memcmp, which the sanitizers report.
+        const QList<QAction*> current = row->actions();
+        if (current.size() != wanted.size() ||
+            !std::equal(current.cbegin(), current.cend(), wanted.cbegin())) {
             row->reset();
             row->clear();
             row->addActions(wanted);

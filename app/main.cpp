@@ -34,8 +34,16 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool foreignWindow = line.mode == RunMode::Root || line.mode == RunMode::WindowId;
-    if (foreignWindow)
-        qputenv("QT_QPA_PLATFORM", "xcb");  // the window ids are X11's
+    if (foreignWindow) {
+        // The window ids are X11's, also in a Wayland session (XWayland's).
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fputs("corvalen: --root and --window-id draw into X11 windows, and DISPLAY "
+                       "is not set\n",
+                       stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     if (const auto reason = missingDisplayReason()) {
         std::fprintf(stderr, "corvalen: %s\n", reason->c_str());
         return 1;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -125,6 +126,16 @@ public:
 };
 
 QImage shotOf(const XServer& x, quint32 window) { return x.screenshot(window); }
+
+// A display number no X server listens on.
+QString silentDisplay()
+{
+    for (int number = 2700;; ++number) {
+        if (!QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFileInfo::exists(QString("/tmp/.X%1-lock").arg(number)))
+            return QString(":%1").arg(number);
+    }
+}
 
 // How many copies of the program run with these arguments on this display
 // (as the screen saver daemon's children, which the test cannot wait for).
@@ -378,6 +389,13 @@ void ScreenSaverTest::refusesUnusableWindows_data()
     QTest::newRow("XSCREENSAVER_WINDOW no such window")
         << "destroyed" << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=%1"} << 1
         << "corvalen: no X window 0x";
+    QTest::newRow("no X11 display in a Wayland session")
+        << "" << QStringList{"--root"} << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-0"}
+        << 1 << "corvalen: --root and --window-id draw into X11 windows, and DISPLAY is not set";
+    const QString silent = silentDisplay();
+    QTest::newRow("no X server at the display")
+        << "" << QStringList{"--window-id", "0x200001"} << QStringList{"DISPLAY=" + silent} << 1
+        << "corvalen: cannot open a window: no X server answers at display '" + silent + "'";
     QTest::newRow("unknown option") << "" << QStringList{"--bogus"} << none << 2
                                     << "corvalen: unknown argument '--bogus'";
     QTest::newRow("window id missing") << "" << QStringList{"--window-id"} << none << 2

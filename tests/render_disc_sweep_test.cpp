@@ -1,9 +1,10 @@
-// One disc at a time against plain QPainter: radii from half a unit to 30,
-// centred just before, on and just after each edge and corner of the image
-// and in its middle, at each sub-pixel step the disc stamps are kept at,
-// filled in the outline's colour (stamped), filled in another colour, and
-// unfilled, at pixel ratios 1 and 2. (A radius of 0 is a case QPainter
-// leaves open; render_test pins the dot it draws.)
+// One disc at a time against plain QPainter: radii from 0 to 30, centred
+// just before, on and just after each edge and corner of the image and in
+// its middle, at each sub-pixel step the disc stamps are kept at, filled in
+// the outline's colour (stamped), filled in another colour, and unfilled, at
+// pixel ratios 1 and 2. QPainter draws nothing for a radius of 0; the
+// renderer draws a dot one unit across, compared with QPainter's disc of
+// that size.
 #include "shape_images.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
         if (++faultCount <= 8)
             ((faults << what), ...) << '\n';
     };
-    std::vector<float> radii = {0.5f, 1.0f, 1.75f};
+    std::vector<float> radii = {0.0f, 0.5f, 1.0f, 1.75f};
     for (int r = 2; r <= 30; ++r)
         radii.push_back(static_cast<float>(r));
 
@@ -67,7 +68,8 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
         // The disc's edges in pixels: the outline's outer edge, and its inner
         // edge where that shows (against another fill or the background).
         const double outer = (r + 0.5) * s;
-        const double inner = fill == Fill::OwnColour ? 0 : std::max(0.0, (r - 0.5) * s);
+        const bool innerShows = fill != Fill::OwnColour && r > 0;
+        const double inner = innerShows ? std::max(0.0, (r - 0.5) * s) : 0;
         // Moving the disc by half a pixel changes a band half a pixel wide
         // along each edge: half the edge's length in pixels.
         const double budget = std::numbers::pi * (outer + inner) + 1;
@@ -86,7 +88,13 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
                                        kOutline);
                     };
                     const QImage fast = testing::rasterImage(side, side, s, stamps, draw);
-                    const QImage plain = testing::painterImage(side, side, s, draw);
+                    const QImage plain =
+                        r > 0 ? testing::painterImage(side, side, s, draw)
+                              : testing::painterImage(side, side, s, [&](DrawingSurface&) {}, [&](QPainter& painter) {
+                                    painter.setPen(Qt::NoPen);
+                                    painter.setBrush(toQColor(kOutline));
+                                    painter.drawEllipse(QPointF(cx / s, cy / s), 0.5, 0.5);
+                                });
 
                     long long differing = 0;
                     double farthest = 0;  // of a differing pixel from the nearest edge
@@ -97,7 +105,7 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
                             ++differing;
                             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
                             double fromEdge = std::abs(d - outer);
-                            if (fill != Fill::OwnColour)
+                            if (innerShows)
                                 fromEdge = std::min(fromEdge, std::abs(d - (r - 0.5) * s));
                             farthest = std::max(farthest, fromEdge);
                         }

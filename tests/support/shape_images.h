@@ -32,14 +32,22 @@ QImage rasterImage(int width, int height, qreal ratio, DiscStamps& stamps, Draw&
     return image;
 }
 
-template <typename Draw>
-QImage painterImage(int width, int height, qreal ratio, Draw&& draw)
+// Then paint(painter) adds QPainter calls of the test's own, antialiased.
+template <typename Draw, typename Paint>
+QImage painterImage(int width, int height, qreal ratio, Draw&& draw, Paint&& paint)
 {
     QImage image = blankImage(width, height, ratio);
     QPainter painter(&image);
     PainterSurface surface(painter, image.deviceIndependentSize());
     draw(static_cast<DrawingSurface&>(surface));
+    paint(painter);
     return image;
+}
+
+template <typename Draw>
+QImage painterImage(int width, int height, qreal ratio, Draw&& draw)
+{
+    return painterImage(width, height, ratio, draw, [](QPainter&) {});
 }
 
 // A pixel differs noticeably when a channel is off by more than a quarter.

@@ -54,12 +54,7 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
 {
     const auto [fill, s] = GetParam();
     DiscStamps stamps;
-    std::ostringstream faults;
-    int faultCount = 0;
-    auto fault = [&](const auto&... what) {
-        if (++faultCount <= 8)
-            ((faults << what), ...) << '\n';
-    };
+    testing::FaultLog fault;
     std::vector<float> radii = {0.0f, 0.5f, 1.0f, 1.75f};
     for (int r = 2; r <= 30; ++r)
         radii.push_back(static_cast<float>(r));
@@ -132,7 +127,7 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
             }
         }
     }
-    EXPECT_EQ(faultCount, 0) << faults.str();
+    EXPECT_EQ(fault.count, 0) << fault.text.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFillAndRatio, DiscSweep,

@@ -48,12 +48,7 @@ TEST_P(LineSweep, EveryDirectionHoldsItsInkRowByRowAndEndsAtItsCaps)
     const auto [s, start] = GetParam();
     const int side = static_cast<int>(kSide * s);
     DiscStamps stamps;
-    std::ostringstream faults;
-    int faultCount = 0;
-    auto fault = [&](const auto&... what) {
-        if (++faultCount <= 8)
-            ((faults << what), ...) << '\n';
-    };
+    testing::FaultLog fault;
     for (int step = 0; step < 48; ++step) {
         const double angle = step * 2 * std::numbers::pi / 48;
         const QPointF to = start + kLength * QPointF(std::cos(angle), std::sin(angle));
@@ -121,7 +116,7 @@ TEST_P(LineSweep, EveryDirectionHoldsItsInkRowByRowAndEndsAtItsCaps)
                 fault(where(), "pixel (", past.x(), ", ", past.y(), ") past its cap is drawn");
         }
     }
-    EXPECT_EQ(faultCount, 0) << faults.str();
+    EXPECT_EQ(fault.count, 0) << fault.text.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,8 +8,23 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace corvalen::testing {
+
+// Collects what a sweep found wrong: every fault is counted, the first few
+// are kept to be shown.
+struct FaultLog {
+    std::ostringstream text;
+    int count = 0;
+
+    template <typename... What>
+    void operator()(const What&... what)
+    {
+        if (++count <= 8)
+            ((text << what), ...) << '\n';
+    }
+};
 
 // A black image of the given pixels at the given device pixel ratio.
 inline QImage blankImage(int width, int height, qreal ratio)

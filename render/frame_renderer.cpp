@@ -2,67 +2,15 @@
 
 #include <QImage>
 
-#include <algorithm>
-
 namespace corvalen {
-
-namespace {
-
-using Op = DrawCall::Op;
-
-// Above this size the image no longer stays in the cache while shapes land
-// at random rows, so drawing them top to bottom pays for the sorting.
-constexpr qsizetype kSortAboveBytes = 1024 * 1024;
-
-// A filled circle outlined in its own fill colour: one solid colour.
-bool isSolidDisc(const DrawCall& call, const RasterSurface::State& state)
-{
-    return call.op == Op::Circle && state.fillStyle == kFillSolid && state.fillColor == call.color;
-}
-
-}  // namespace
 
 void FrameRenderer::render(const FrameRecording& frame, QImage& image)
 {
     RasterSurface surface(image, stamps_);
     surface.restore(state_);
-    const std::span<const DrawCall> calls = frame.calls();
-    const bool sortRuns = image.sizeInBytes() > kSortAboveBytes;
-    for (std::size_t i = 0; i < calls.size();) {
-        if (sortRuns && isSolidDisc(calls[i], surface.state())) {
-            i = drawDiscRun(calls, i, surface);
-            continue;
-        }
-        replayCall(calls[i], surface, nullptr);
-        ++i;
-    }
+    frame.replay(surface);
     surface.finish();
     state_ = surface.state();
-}
-
-// Discs of one colour laid over each other give the same pixels in any
-// order, so a run of them (a cloud's puffs, the snowflakes) is drawn sorted
-// from top to bottom. Returns the index after the run.
-std::size_t FrameRenderer::drawDiscRun(std::span<const DrawCall> calls, std::size_t start,
-                                       RasterSurface& surface)
-{
-    const ColorRef colour = calls[start].color;
-    std::size_t count = 0;
-    std::size_t end = start;
-    for (; end < calls.size(); ++end) {
-        const DrawCall& call = calls[end];
-        const bool keepsColour = (call.op == Op::FillColor && call.color == colour) ||
-                                 (call.op == Op::FillStyle && call.value == kFillSolid);
-        if (call.op == Op::Circle && call.color == colour)
-            order_[count++] = static_cast<std::uint16_t>(end);
-        else if (!keepsColour)
-            break;
-    }
-    std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(count),
-              [&calls](std::uint16_t a, std::uint16_t b) { return calls[a].y1 < calls[b].y1; });
-    for (std::size_t k = 0; k < count; ++k)
-        replayCall(calls[order_[k]], surface, nullptr);
-    return end;
 }
 
 }  // namespace corvalen

@@ -4,9 +4,6 @@
 #include "frame_recording.h"
 #include "raster_surface.h"
 
-#include <array>
-#include <cstdint>
-
 class QImage;
 
 namespace corvalen {
@@ -20,11 +17,7 @@ public:
     void render(const FrameRecording& frame, QImage& image);
 
 private:
-    std::size_t drawDiscRun(std::span<const DrawCall> calls, std::size_t start,
-                            RasterSurface& surface);
-
     DiscStamps stamps_;
-    std::array<std::uint16_t, FrameRecording::kCapacity> order_{};
     // What the surface holds between frames, as a window's would.
     RasterSurface::State state_;
 };

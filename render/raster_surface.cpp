@@ -63,14 +63,17 @@ bool RasterSurface::Disc::solidRun(int py, int& first, int& last) const
 }
 
 RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
-    : image_(image),
-      stamps_(stamps),
-      bits_(reinterpret_cast<std::uint32_t*>(image.bits())),
-      stride_(image.bytesPerLine() / 4),
+    : stamps_(stamps),
       width_(image.width()),
       height_(image.height()),
       scale_(static_cast<float>(image.devicePixelRatio()))
 {
+    // Every pixel is written as one 32-bit word; any other depth would be
+    // written past its rows' ends.
+    if (!image.isNull() && image.depth() != 32)
+        qFatal("RasterSurface needs an image of 32-bit pixels, not %d-bit", image.depth());
+    bits_ = reinterpret_cast<std::uint32_t*>(image.bits());
+    stride_ = image.bytesPerLine() / 4;
 }
 
 float RasterSurface::scaleWidth() const { return static_cast<float>(width_) / scale_; }
@@ -79,51 +82,26 @@ float RasterSurface::scaleHeight() const { return static_cast<float>(height_) / 
 void RasterSurface::setBackColor(ColorRef c)
 {
     state_.backColor = c;
-    startErase();
+    erasePending_ = true;
 }
 
-void RasterSurface::cls() { startErase(); }
+void RasterSurface::cls() { erasePending_ = true; }
 
-void RasterSurface::startErase()
+void RasterSurface::finish() { eraseIfPending(); }
+
+void RasterSurface::eraseIfPending()
 {
-    state_.erasePending = true;
-    erasedRows_ = 0;
-    hasAround_ = false;
-}
-
-void RasterSurface::finish() { eraseRowsBefore(height_); }
-
-void RasterSurface::eraseRowsBefore(int row)
-{
-    if (!state_.erasePending)
+    if (!erasePending_)
         return;
-    const int end = std::clamp(row, erasedRows_, height_);
     const std::uint32_t back = toPixel(state_.backColor);
-    if (!hasAround_ && erasedRows_ == 0 && end == height_) {
-        image_.fill(back);  // the whole image at once
-    } else {
-        for (int py = erasedRows_; py < end; ++py) {
-            std::uint32_t* pixels = this->row(py);
-            int first = 0, last = -1;
-            if (hasAround_ && around_.solidRun(py, first, last)) {
-                first = std::clamp(first, 0, width_);
-                last = std::clamp(last, -1, width_ - 1);
-            }
-            if (first > last) {
-                std::fill(pixels, pixels + width_, back);
-                continue;
-            }
-            std::fill(pixels, pixels + first, back);
-            std::fill(pixels + last + 1, pixels + width_, back);
-        }
-    }
-    erasedRows_ = end;
-    if (erasedRows_ == height_)
-        state_.erasePending = false;
+    for (int y = 0; y < height_; ++y)
+        std::fill(row(y), row(y) + width_, back);
+    erasePending_ = false;
 }
 
 void RasterSurface::circle(float x, float y, float radius, ColorRef c)
 {
+    eraseIfPending();
     const float s = scale_;
     const float half = 0.5f * s;  // half the pen's width
     const float r = std::abs(radius) * s;
@@ -132,14 +110,6 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
     if (!usable(disc.cx) || !usable(disc.cy) || !usable(r))
         return;
     disc.oneColour = disc.filled && disc.fill == disc.outline;
-
-    if (state_.erasePending && erasedRows_ == 0 && !hasAround_ && disc.filled) {
-        around_ = disc;
-        hasAround_ = true;
-    }
-    // Every row the disc can touch, with a pixel to spare for a stamp's
-    // sub-pixel placing.
-    eraseRowsBefore(floorToInt(std::min(disc.cy + disc.reach + 1, static_cast<float>(height_))) + 1);
     if (disc.oneColour && stampDisc(disc))
         return;
     drawDisc(disc);
@@ -248,6 +218,7 @@ void RasterSurface::drawDisc(const Disc& disc)
 
 void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
 {
+    eraseIfPending();
     const float s = scale_;
     const float ax = x1 * s, ay = y1 * s, bx = x2 * s, by = y2 * s;
     if (!usable(ax) || !usable(ay) || !usable(bx) || !usable(by))
@@ -265,7 +236,6 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     const int right = std::min(width_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
     const int top = std::max(0, floorToInt(std::min(ay, by) - reach - 1));
     const int bottom = std::min(height_ - 1, floorToInt(std::max(ay, by) + reach + 1));
-    eraseRowsBefore(bottom + 1);
 
     for (int py = top; py <= bottom; ++py) {
         const float ry = static_cast<float>(py) + 0.5f - ay;

@@ -5,6 +5,7 @@
 #include "plain_x_window.h"
 #include "x_session.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ bool waitUntil(const std::function<bool()>& check, int timeoutMs = 10000)
     while (clock.elapsed() < timeoutMs) {
         if (check())
             return true;
-        QThread::msleep(50);
+        QTest::qWait(50);  // answers the stand-in services' calls meanwhile
     }
     return check();
 }
@@ -191,12 +192,54 @@ QRect areaOf(const QImage& shot, QRgb colour)
     return box;
 }
 
+// A session bus of the test's own (dbus-daemon), on which the test offers
+// stand-in services.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus()
+    {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (daemon_.waitForStarted(10000) && daemon_.waitForReadyRead(10000))
+            address_ = QString::fromLocal8Bit(daemon_.readLine()).trimmed();
+    }
+    ~PrivateSessionBus()
+    {
+        QDBusConnection::disconnectFromBus(kName);
+        daemon_.terminate();
+        daemon_.waitForFinished(5000);
+    }
+
+    QString address() const { return address_; }
+    bool offer(const QString& service, const QString& path, QObject& object)
+    {
+        if (address_.isEmpty())
+            return false;
+        QDBusConnection bus = QDBusConnection::connectToBus(address_, kName);
+        return bus.isConnected() && bus.registerService(service) &&
+               bus.registerObject(path, &object, QDBusConnection::ExportScriptableSlots);
+    }
+
+private:
+    static constexpr const char* kName = "corvalen-test-session";
+    QProcess daemon_;
+    QString address_;
+};
+
 }  // namespace
+
+// The desktop's screen saver, active from the start.
+class ActiveSaverStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public slots:
+    Q_SCRIPTABLE bool GetActive() const { return true; }
+};
 
 class ScreenSaverTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void skyFillsTheWindowAndMoves_data();
     void skyFillsTheWindowAndMoves();
     void followsTheWindowsSize_data();
     void followsTheWindowsSize();
@@ -214,17 +257,36 @@ private slots:
     void screenSaverDaemonShowsTheSky();
 };
 
+void ScreenSaverTest::skyFillsTheWindowAndMoves_data()
+{
+    QTest::addColumn<bool>("desktopSaverActive");
+    QTest::newRow("alone") << false;
+    // The window pauses while the desktop's screen saver is active; in a
+    // screen saver's window the sky is what is active, and goes on.
+    QTest::newRow("desktop screen saver active") << true;
+}
+
 void ScreenSaverTest::skyFillsTheWindowAndMoves()
 {
+    QFETCH(bool, desktopSaverActive);
     XServer x(640, 480);
     QVERIFY2(x.started(), "Xvfb did not start");
+    QStringList environment;
+    std::unique_ptr<PrivateSessionBus> bus;
+    ActiveSaverStandIn saver;
+    if (desktopSaverActive) {
+        bus = std::make_unique<PrivateSessionBus>();
+        QVERIFY2(bus->offer("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", saver),
+                 "no private session bus");
+        environment << "DBUS_SESSION_BUS_ADDRESS=" + bus->address();
+    }
     // A clear sky does not move: pick again (each pick is clear one time in
     // five) until the picture shows weather, which must move.
     bool moved = false;
     for (int pick = 0; pick < 10 && !moved; ++pick) {
         PlainXWindow window(x.display(), QSize(320, 240));
         QVERIFY(window.valid());
-        Run run(x, {"--window-id", QString::number(window.id())});
+        Run run(x, {"--window-id", QString::number(window.id())}, environment);
         QImage first;
         QVERIFY2(waitUntil([&] { return skyFilling(first = shotOf(x, window.id())) != 0; }),
                  "the sky did not fill the window");

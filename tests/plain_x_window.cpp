@@ -32,7 +32,14 @@ Found findVisual(const xcb_screen_t& screen, PlainXWindow::Visual wanted)
 PlainXWindow::PlainXWindow(const QString& display, QSize size, Visual visual)
 {
     int screenNumber = 0;
-    connection_ = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    // Now and then (right after another child process of the test ended)
+    // the connection's set-up fails with a stream error: try again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        connection_ = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+        if (!xcb_connection_has_error(connection_))
+            break;
+        xcb_disconnect(connection_);
+    }
     if (xcb_connection_has_error(connection_))
         return;
     auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));

@@ -33,33 +33,62 @@ constexpr QRgb kBackground = PlainXWindow::kBackground;
 
 bool sameColour(QRgb a, QRgb b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
 
-// The sky colour of a picture that the sky fills: all four corners show the
-// same sky, no pixel of the window's own background is left, and a night sky
-// has its moon (a black window alone is no night sky). 0 if not.
-QRgb skyFilling(const QImage& shot)
+bool isSky(QRgb colour)
 {
-    if (shot.isNull() || shot.width() < 4 || shot.height() < 4)
-        return 0;
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    const QRgb sky = image.pixel(1, 1);
-    if (!sameColour(sky, kDaySky) && !sameColour(sky, kNightSky) &&
-        !sameColour(sky, kEveningSky))
-        return 0;
-    const int w = image.width(), h = image.height();
-    for (const QPoint corner : {QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)})
-        if (!sameColour(image.pixel(corner), sky))
-            return 0;
-    bool moon = false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (sameColour(image.pixel(x, y), kBackground))
-                return 0;
-            moon |= sameColour(image.pixel(x, y), kMoon);
-        }
-    if (sameColour(sky, kNightSky) && !moon)
-        return 0;
-    return sky | 0xFF000000;
+    return sameColour(colour, kDaySky) || sameColour(colour, kNightSky) ||
+           sameColour(colour, kEveningSky);
 }
+
+// Whether the sky fills a window, seen over the screenshots of a few
+// frames: no pixel of the window's own background shows, each corner shows
+// the same sky in some frame (a cloud or a drop may hide it in one), and a
+// night sky shows its moon (a black window alone is no night sky).
+class SkyFill {
+public:
+    // Takes one more screenshot into account; true once the sky fills.
+    bool see(const QImage& shot)
+    {
+        if (shot.isNull() || shot.width() < 4 || shot.height() < 4)
+            return false;
+        const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+        if (image.size() != size_)
+            restart(image.size(), 0);
+        const int w = image.width(), h = image.height();
+        bool moon = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (sameColour(image.pixel(x, y), kBackground))
+                    return false;
+                moon |= sameColour(image.pixel(x, y), kMoon);
+            }
+        const QPoint corners[] = {{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}};
+        for (int i = 0; i < 4; ++i) {
+            const QRgb colour = image.pixel(corners[i]) | 0xFF000000;
+            if (!isSky(colour))
+                continue;
+            if (sky_ != colour)  // another sky than so far: start again
+                restart(image.size(), colour);
+            cornersSeen_ |= 1 << i;
+        }
+        moon_ |= moon;
+        return sky_ && cornersSeen_ == 0xF && (!sameColour(sky_, kNightSky) || moon_);
+    }
+    QRgb sky() const { return sky_; }
+
+private:
+    void restart(QSize size, QRgb sky)
+    {
+        size_ = size;
+        sky_ = sky;
+        cornersSeen_ = 0;
+        moon_ = false;
+    }
+
+    QSize size_;
+    QRgb sky_ = 0;
+    int cornersSeen_ = 0;
+    bool moon_ = false;
+};
 
 // Whether a picture shows any weather: white flakes or puffs, blue drops,
 // red meteors. A clear sky shows only the sky and its sun or moon.
@@ -285,10 +314,11 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
     bool moved = false;
     for (int pick = 0; pick < 10 && !moved; ++pick) {
         PlainXWindow window(x.display(), QSize(320, 240));
-        QVERIFY(window.valid());
+        QVERIFY2(window.valid(), qPrintable(QString("pick %1").arg(pick)));
         Run run(x, {"--window-id", QString::number(window.id())}, environment);
         QImage first;
-        QVERIFY2(waitUntil([&] { return skyFilling(first = shotOf(x, window.id())) != 0; }),
+        SkyFill fill;
+        QVERIFY2(waitUntil([&] { return fill.see(first = shotOf(x, window.id())); }),
                  "the sky did not fill the window");
         QCOMPARE(window.children().size(), 1);
         QCOMPARE(window.children().first(), QRect(0, 0, 320, 240));
@@ -326,13 +356,13 @@ void ScreenSaverTest::followsTheWindowsSize()
     PlainXWindow window(x.display(), QSize(201, 151));
     QVERIFY(window.valid());
     Run run(x, {"--window-id", QString::number(window.id())}, {"QT_SCALE_FACTOR=" + scale});
-    QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
+    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
              "the sky did not fill the window");
     for (const QSize size : {QSize(600, 400), QSize(120, 90), QSize(701, 101)}) {
         QVERIFY(window.resize(size));
-        QVERIFY2(waitUntil([&] {
+        QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable {
                      const QImage shot = shotOf(x, window.id());
-                     return shot.size() == size && skyFilling(shot) != 0;
+                     return shot.size() == size && fill.see(shot);
                  }),
                  qPrintable(QString("the sky did not fill the window at %1 x %2")
                                 .arg(size.width())
@@ -367,7 +397,7 @@ void ScreenSaverTest::endsWithStatusZero()
     PlainXWindow window(x.display(), QSize(300, 200));
     QVERIFY(window.valid());
     Run run(x, {"--window-id", QString("0x%1").arg(window.id(), 0, 16)});
-    QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
+    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
              "the sky did not fill the window");
     if (how == "destroy")
         QVERIFY(window.destroy());
@@ -395,7 +425,7 @@ void ScreenSaverTest::drawsIntoTheScreenSaversWindow()
     QVERIFY(window.valid());
     const QString id = hex ? QString("0x%1").arg(window.id(), 0, 16) : QString::number(window.id());
     Run run(x, {"--root"}, {"XSCREENSAVER_WINDOW=" + id});
-    QVERIFY2(waitUntil([&] { return skyFilling(shotOf(x, window.id())) != 0; }),
+    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
              "the sky did not fill the screen saver's window");
     QCOMPARE(window.children().size(), 1);
     // The daemon ends its module with SIGTERM.
@@ -411,9 +441,9 @@ void ScreenSaverTest::drawsUnderEveryWindowOnTheRoot()
     QVERIFY(other.valid());
     Run run(x, {"--root"}, {"XSCREENSAVER_WINDOW"});
     // The sky fills the screen beside the other window, and stays under it.
-    QVERIFY2(waitUntil([&] {
+    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable {
                  const QImage shot = rootShot(x);
-                 return !shot.isNull() && skyFilling(shot.copy(100, 80, 300, 220)) != 0;
+                 return !shot.isNull() && fill.see(shot.copy(100, 80, 300, 220));
              }),
              "the sky did not fill the root window");
     QTest::qWait(200);
@@ -589,7 +619,10 @@ void ScreenSaverTest::fullScreen()
                             .arg(geometryOf(x, window).width())
                             .arg(geometryOf(x, window).height())));
     QVERIFY2(skyCovers(QRect(QPoint(0, 0), screen)), "the sky does not fill the screen");
-    QVERIFY2(skyFilling(rootShot(x)) == kDaySky, "the screen shows more than the sky");
+    SkyFill screenFill;
+    QVERIFY2(waitUntil([&] { return screenFill.see(rootShot(x)); }) &&
+                 sameColour(screenFill.sky(), kDaySky),
+             "the screen shows more than the sky");
 
     // Leaving gives back the designed client area under the menu bar.
     QVERIFY(press(leaveKey));
@@ -670,7 +703,7 @@ void ScreenSaverTest::screenSaverDaemonShowsTheSky()
     }
     QVERIFY2(answered, qPrintable("the daemon did not answer: " + told + daemon.readAll()));
     QVERIFY(tell("-activate"));
-    QVERIFY2(waitUntil([&] { return skyFilling(rootShot(x)) != 0; }, 30000),
+    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(rootShot(x)); }, 30000),
              qPrintable("the screen saver did not show the sky: " + daemon.readAll()));
     QCOMPARE(runningCopies({"--root"}, x.display()), 1);
     QVERIFY(tell("-deactivate"));

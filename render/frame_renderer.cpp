@@ -1,6 +1,7 @@
 #include "frame_renderer.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 
@@ -24,8 +25,31 @@ bool isSolidDisc(const DrawCall& call, const RasterSurface::State& state)
 
 void FrameRenderer::render(const FrameRecording& frame, QImage& image)
 {
+    render(frame, image, image.rect(), state_);
+    state_ = stateAfter(frame, state_);
+}
+
+RasterSurface::State FrameRenderer::stateAfter(const FrameRecording& frame,
+                                               RasterSurface::State start)
+{
+    for (const DrawCall& call : frame.calls()) {
+        switch (call.op) {
+        case Op::BackColor: start.backColor = call.color; break;
+        case Op::FillStyle: start.fillStyle = call.value; break;
+        case Op::FillColor: start.fillColor = call.color; break;
+        default: break;
+        }
+    }
+    start.erasePending = false;  // a frame's erase is done by its end
+    return start;
+}
+
+void FrameRenderer::render(const FrameRecording& frame, QImage& image, const QRect& clip,
+                           const RasterSurface::State& start)
+{
     RasterSurface surface(image, stamps_);
-    surface.restore(state_);
+    surface.restore(start);
+    surface.setClip(clip);
     const std::span<const DrawCall> calls = frame.calls();
     const bool sortRuns = image.sizeInBytes() > kSortAboveBytes;
     for (std::size_t i = 0; i < calls.size();) {
@@ -37,7 +61,6 @@ void FrameRenderer::render(const FrameRecording& frame, QImage& image)
         ++i;
     }
     surface.finish();
-    state_ = surface.state();
 }
 
 // Discs of one colour laid over each other give the same pixels in any

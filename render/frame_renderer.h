@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QImage;
+class QRect;
 
 namespace corvalen {
 
@@ -18,6 +19,15 @@ namespace corvalen {
 class FrameRenderer {
 public:
     void render(const FrameRecording& frame, QImage& image);
+
+    // Draws only the pixels of `frame` inside `clip` (image pixels), exactly
+    // as a whole render from the state `start` would, so a window can
+    // repaint just the area a frame changes, or an exposed part of it.
+    void render(const FrameRecording& frame, QImage& image, const QRect& clip,
+                const RasterSurface::State& start);
+    // The state a frame leaves behind for the next one.
+    static RasterSurface::State stateAfter(const FrameRecording& frame,
+                                           RasterSurface::State start);
 
 private:
     std::size_t drawDiscRun(std::span<const DrawCall> calls, std::size_t start,

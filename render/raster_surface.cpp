@@ -69,8 +69,19 @@ RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
       stride_(image.bytesPerLine() / 4),
       width_(image.width()),
       height_(image.height()),
-      scale_(static_cast<float>(image.devicePixelRatio()))
+      scale_(static_cast<float>(image.devicePixelRatio())),
+      clipRight_(width_),
+      clipBottom_(height_)
 {
+}
+
+void RasterSurface::setClip(const QRect& pixels)
+{
+    const QRect clip = pixels.intersected(QRect(0, 0, width_, height_));
+    clipLeft_ = clip.isEmpty() ? 0 : clip.left();
+    clipTop_ = clip.isEmpty() ? 0 : clip.top();
+    clipRight_ = clip.isEmpty() ? 0 : clip.right() + 1;
+    clipBottom_ = clip.isEmpty() ? 0 : clip.bottom() + 1;
 }
 
 float RasterSurface::scaleWidth() const { return static_cast<float>(width_) / scale_; }
@@ -99,22 +110,25 @@ void RasterSurface::eraseRowsBefore(int row)
         return;
     const int end = std::clamp(row, erasedRows_, height_);
     const std::uint32_t back = toPixel(state_.backColor);
-    if (!hasAround_ && erasedRows_ == 0 && end == height_) {
+    const bool unclipped = clipLeft_ == 0 && clipTop_ == 0 && clipRight_ == width_ &&
+                           clipBottom_ == height_;
+    if (unclipped && !hasAround_ && erasedRows_ == 0 && end == height_) {
         image_.fill(back);  // the whole image at once
     } else {
-        for (int py = erasedRows_; py < end; ++py) {
+        const int stop = std::min(end, clipBottom_);
+        for (int py = std::max(erasedRows_, clipTop_); py < stop; ++py) {
             std::uint32_t* pixels = this->row(py);
-            int first = 0, last = -1;
+            int first = clipLeft_, last = clipLeft_ - 1;
             if (hasAround_ && around_.solidRun(py, first, last)) {
-                first = std::clamp(first, 0, width_);
-                last = std::clamp(last, -1, width_ - 1);
+                first = std::clamp(first, clipLeft_, clipRight_);
+                last = std::clamp(last, clipLeft_ - 1, clipRight_ - 1);
             }
             if (first > last) {
-                std::fill(pixels, pixels + width_, back);
+                std::fill(pixels + clipLeft_, pixels + clipRight_, back);
                 continue;
             }
-            std::fill(pixels, pixels + first, back);
-            std::fill(pixels + last + 1, pixels + width_, back);
+            std::fill(pixels + clipLeft_, pixels + first, back);
+            std::fill(pixels + last + 1, pixels + clipRight_, back);
         }
     }
     erasedRows_ = end;
@@ -169,7 +183,8 @@ bool RasterSurface::stampDisc(const Disc& disc)
             blendAlpha(dst, colour, a);
     };
 
-    if (left >= 0 && top >= 0 && left + stamp->size <= width_ && top + stamp->size <= height_) {
+    if (left >= clipLeft_ && top >= clipTop_ && left + stamp->size <= clipRight_ &&
+        top + stamp->size <= clipBottom_) {
         // Wholly inside the image, as nearly every stamp is: no clipping.
         for (int sy = 0; sy < stamp->size; ++sy) {
             const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
@@ -185,12 +200,13 @@ bool RasterSurface::stampDisc(const Disc& disc)
         return true;
     }
 
-    const int firstRow = static_cast<int>(std::max<long long>(0, -top));
-    const int lastRow = static_cast<int>(std::min<long long>(stamp->size - 1, height_ - 1 - top));
+    const int firstRow = static_cast<int>(std::max<long long>(0, clipTop_ - top));
+    const int lastRow =
+        static_cast<int>(std::min<long long>(stamp->size - 1, clipBottom_ - 1 - top));
     for (int sy = firstRow; sy <= lastRow; ++sy) {
         const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
-        const long long from = std::max<long long>(left + span.first, 0);
-        const long long to = std::min<long long>(left + span.last, width_ - 1);
+        const long long from = std::max<long long>(left + span.first, clipLeft_);
+        const long long to = std::min<long long>(left + span.last, clipRight_ - 1);
         const std::uint16_t* alpha = &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)];
         std::uint32_t* pixels = row(static_cast<int>(top + sy));
         for (long long px = from; px <= to; ++px) {
@@ -205,16 +221,16 @@ bool RasterSurface::stampDisc(const Disc& disc)
 void RasterSurface::drawDisc(const Disc& disc)
 {
     const float cx = disc.cx, cy = disc.cy, outer = disc.reach;
-    const int y0 = std::max(0, floorToInt(cy - outer));
-    const int y1 = std::min(height_ - 1, floorToInt(cy + outer));
+    const int y0 = std::max(clipTop_, floorToInt(cy - outer));
+    const int y1 = std::min(clipBottom_ - 1, floorToInt(cy + outer));
     for (int py = y0; py <= y1; ++py) {
         const float dy = static_cast<float>(py) + 0.5f - cy;
         const float reach2 = outer * outer - dy * dy;
         if (reach2 <= 0)
             continue;
         const float reach = std::sqrt(reach2);
-        const int x0 = std::max(0, floorToInt(cx - reach - 0.5f) + 1);
-        const int x1 = std::min(width_ - 1, floorToInt(cx + reach - 0.5f));
+        const int x0 = std::max(clipLeft_, floorToInt(cx - reach - 0.5f) + 1);
+        const int x1 = std::min(clipRight_ - 1, floorToInt(cx + reach - 0.5f));
         int solid0 = 1, solid1 = 0;
         disc.solidRun(py, solid0, solid1);
 
@@ -261,10 +277,10 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     const float reach = half + 0.5f;
     const std::uint32_t colour = toPixel(c);
 
-    const int left = std::max(0, floorToInt(std::min(ax, bx) - reach - 1));
-    const int right = std::min(width_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
-    const int top = std::max(0, floorToInt(std::min(ay, by) - reach - 1));
-    const int bottom = std::min(height_ - 1, floorToInt(std::max(ay, by) + reach + 1));
+    const int left = std::max(clipLeft_, floorToInt(std::min(ax, bx) - reach - 1));
+    const int right = std::min(clipRight_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
+    const int top = std::max(clipTop_, floorToInt(std::min(ay, by) - reach - 1));
+    const int bottom = std::min(clipBottom_ - 1, floorToInt(std::max(ay, by) + reach + 1));
     eraseRowsBefore(bottom + 1);
 
     for (int py = top; py <= bottom; ++py) {

@@ -3,6 +3,7 @@
 #include "drawing_surface.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 
@@ -38,6 +39,10 @@ public:
 
     // Carries out an erase that no drawing has needed yet.
     void finish();
+
+    // Limits all drawing and erasing to a rectangle of the image's pixels;
+    // the pixels inside come out exactly as an unclipped drawing makes them.
+    void setClip(const QRect& pixels);
 
     void setBackColor(ColorRef c) override;
     float scaleWidth() const override;
@@ -77,6 +82,11 @@ private:
     int width_;
     int height_;
     float scale_;
+    // The drawn area, right and bottom exclusive: the whole image unless clipped.
+    int clipLeft_ = 0;
+    int clipTop_ = 0;
+    int clipRight_;
+    int clipBottom_;
     State state_;
     // An erase is carried out row by row, just before drawing reaches each
     // row, so the rows are still in the cache when shapes land on them.

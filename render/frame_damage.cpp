@@ -1,0 +1,214 @@
+#include "frame_damage.h"
+
+#include "frame_recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace corvalen {
+
+namespace {
+
+using Op = DrawCall::Op;
+
+// Joining two rectangles that waste no more than this many pixels between
+// them is cheaper than another rectangle to draw and send.
+constexpr qint64 kJoinSlack = 64 * 64;
+
+// Pixels beyond a shape's antialiased edge that drawing may still touch: a
+// stamped disc's centre is rounded to a quarter pixel.
+constexpr float kMargin = 2.0f;
+
+// Beyond this, coordinates are a whole-window matter (the renderer keeps
+// such shapes out of int arithmetic the same way).
+constexpr float kFar = 1e8f;
+
+qint64 area(const QRect& r) { return static_cast<qint64>(r.width()) * r.height(); }
+
+// FNV-1a over the bytes of a value.
+template <typename T>
+void mix(std::uint64_t& hash, const T& value)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 0x100000001b3ull;
+}
+
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
+
+// The pixels of `bounds` ([left, right] x [top, bottom] in pixel
+// coordinates) inside the window; the whole window if they are not numbers.
+QRect pixelsOf(float left, float top, float right, float bottom, const QRect& window)
+{
+    const bool finite = std::isfinite(left) && std::isfinite(top) && std::isfinite(right) &&
+                        std::isfinite(bottom) && std::abs(left) < kFar && std::abs(top) < kFar &&
+                        std::abs(right) < kFar && std::abs(bottom) < kFar;
+    if (!finite)
+        return window;
+    auto toInt = [](float v, int low, int high) {
+        return static_cast<int>(std::clamp(std::floor(v), static_cast<float>(low), static_cast<float>(high)));
+    };
+    const int x0 = toInt(left - kMargin, -1, window.width());
+    const int y0 = toInt(top - kMargin, -1, window.height());
+    const int x1 = toInt(right + kMargin, -1, window.width());
+    const int y1 = toInt(bottom + kMargin, -1, window.height());
+    return QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(window);
+}
+
+// The pixels a circle or line can touch, as the renderer draws them: a pen
+// one unit wide centred on the outline, antialiased half a pixel further.
+QRect boundsOf(const DrawCall& call, float scale, const QRect& window)
+{
+    const float pen = 0.5f * scale + 0.5f;
+    if (call.op == Op::Circle) {
+        const float reach = std::abs(call.x2) * scale + pen;
+        const float cx = call.x1 * scale, cy = call.y1 * scale;
+        return pixelsOf(cx - reach, cy - reach, cx + reach, cy + reach, window);
+    }
+    const float ax = call.x1 * scale, ay = call.y1 * scale;
+    const float bx = call.x2 * scale, by = call.y2 * scale;
+    return pixelsOf(std::min(ax, bx) - pen, std::min(ay, by) - pen, std::max(ax, bx) + pen,
+                    std::max(ay, by) + pen, window);
+}
+
+}  // namespace
+
+void DamageRects::add(const QRect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    int best = -1;
+    qint64 bestWaste = std::numeric_limits<qint64>::max();
+    bool overlaps = false;
+    for (int i = 0; i < count_; ++i) {
+        const QRect& r = rects_[static_cast<std::size_t>(i)];
+        if (r.contains(rect))
+            return;
+        overlaps = overlaps || r.intersects(rect);
+        const qint64 waste = area(r.united(rect)) - area(r) - area(rect);
+        if (waste < bestWaste) {
+            bestWaste = waste;
+            best = i;
+        }
+    }
+    if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > kJoinSlack)) {
+        rects_[static_cast<std::size_t>(count_++)] = rect;
+        return;
+    }
+    rects_[static_cast<std::size_t>(best)] |= rect;
+    absorbOverlaps(best);
+}
+
+void DamageRects::absorbOverlaps(int i)
+{
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (int j = 0; j < count_; ++j) {
+            if (j == i || !rects_[static_cast<std::size_t>(i)].intersects(rects_[static_cast<std::size_t>(j)]))
+                continue;
+            rects_[static_cast<std::size_t>(i)] |= rects_[static_cast<std::size_t>(j)];
+            remove(j);
+            if (i == count_)  // rectangle i moved into j's place
+                i = j;
+            joined = true;
+            break;
+        }
+    }
+}
+
+void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double ratio)
+{
+    const QRect window(QPoint(0, 0), pixels);
+    const auto scale = static_cast<float>(ratio);
+    frame_.shapes.clear();
+    frame_.known = false;
+    frame_.pixels = pixels;
+    frame_.ratio = ratio;
+    ColorRef back = frame_.background;
+    for (const DrawCall& call : frame.calls()) {
+        switch (call.op) {
+        case Op::BackColor:
+            back = call.color;
+            [[fallthrough]];
+        case Op::Cls:
+            // What was drawn before an erase is gone.
+            frame_.shapes.clear();
+            frame_.background = back;
+            frame_.known = true;
+            frame_.fingerprint = kHashStart;
+            break;
+        case Op::FillStyle:
+            fillStyle_ = call.value;
+            break;
+        case Op::FillColor:
+            fillColor_ = call.color;
+            break;
+        case Op::Circle:
+        case Op::Line:
+            frame_.shapes.add(boundsOf(call, scale, window));
+            if (call.op == Op::Circle) {
+                // How it is filled is part of the shape.
+                const bool filled = fillStyle_ == kFillSolid;
+                mix(frame_.fingerprint, filled);
+                if (filled)
+                    mix(frame_.fingerprint, fillColor_);
+            }
+            mix(frame_.fingerprint, call.op);
+            mix(frame_.fingerprint, call.color);
+            mix(frame_.fingerprint, call.x1);
+            mix(frame_.fingerprint, call.y1);
+            mix(frame_.fingerprint, call.x2);
+            mix(frame_.fingerprint, call.y2);
+            break;
+        default:
+            break;
+        }
+    }
+    // The colour the next frame's erase starts from, as the renderer keeps it.
+    frame_.background = back;
+
+    changed_.clear();
+    const bool sameBackground = frame_.known && screen_.known &&
+                                screen_.background == frame_.background &&
+                                screen_.pixels == pixels && screen_.ratio == ratio;
+    if (!sameBackground) {
+        changed_.add(window);
+        return;
+    }
+    if (screen_.oneFrame && screen_.fingerprint == frame_.fingerprint)
+        return;  // the same shapes on the same sky: a clear sky's frames
+    for (const QRect& r : frame_.shapes.rects())
+        changed_.add(r);
+    for (const QRect& r : screen_.shapes.rects())
+        changed_.add(r);
+}
+
+void FrameDamage::shown(QSize pixels, double ratio)
+{
+    screen_ = frame_;
+    if (pixels != frame_.pixels || ratio != frame_.ratio)
+        screen_.known = false;
+}
+
+void FrameDamage::partlyShown(QSize pixels, double ratio)
+{
+    const bool sameBackground = frame_.known && screen_.known &&
+                                screen_.background == frame_.background &&
+                                screen_.pixels == pixels && screen_.ratio == ratio &&
+                                frame_.pixels == pixels && frame_.ratio == ratio;
+    if (!sameBackground) {
+        screen_.known = false;
+        screen_.pixels = pixels;
+        screen_.ratio = ratio;
+        return;
+    }
+    for (const QRect& r : frame_.shapes.rects())
+        screen_.shapes.add(r);
+    screen_.oneFrame = screen_.oneFrame && screen_.fingerprint == frame_.fingerprint;
+}
+
+}  // namespace corvalen

@@ -3,6 +3,7 @@
 #include "app_identity.h"
 #include "paint_frame.h"
 #include "random_source.h"
+#include "screen_lock_watch.h"
 #include "sky_view.h"
 
 #include <QApplication>
@@ -38,6 +39,9 @@ Form1::Form1(RandomSource& random, QWidget* parent)
 
     Form_Load();
     Timer1->start();
+    // No frames behind a lock screen either.
+    new ScreenLockWatch(*Timer1, *this, QDBusConnection::sessionBus(),
+                        QDBusConnection::systemBus(), this);
 
     // The client area starts at its designed size; the menu bar sits above.
     const QSize client = view_->sizeHint();

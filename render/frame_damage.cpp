@@ -28,14 +28,15 @@ constexpr float kFar = 1e8f;
 
 qint64 area(const QRect& r) { return static_cast<qint64>(r.width()) * r.height(); }
 
-// FNV-1a over the bytes of a value.
+// Folds a 32-bit value into a hash (multiply-xorshift, a word at a time).
 template <typename T>
 void mix(std::uint64_t& hash, const T& value)
 {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (unsigned char b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
+    static_assert(sizeof(T) <= sizeof(std::uint32_t));
+    std::uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof(T));
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
 }
 
 constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
@@ -44,19 +45,27 @@ constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
 // coordinates) inside the window; the whole window if they are not numbers.
 QRect pixelsOf(float left, float top, float right, float bottom, const QRect& window)
 {
-    const bool finite = std::isfinite(left) && std::isfinite(top) && std::isfinite(right) &&
-                        std::isfinite(bottom) && std::abs(left) < kFar && std::abs(top) < kFar &&
-                        std::abs(right) < kFar && std::abs(bottom) < kFar;
-    if (!finite)
+    // Written out rather than with QRect's operators: this runs for every
+    // shape of every frame.
+    const bool usable = left > -kFar && top > -kFar && right < kFar && bottom < kFar;
+    if (!usable)  // also NaN
         return window;
-    auto toInt = [](float v, int low, int high) {
-        return static_cast<int>(std::clamp(std::floor(v), static_cast<float>(low), static_cast<float>(high)));
-    };
-    const int x0 = toInt(left - kMargin, -1, window.width());
-    const int y0 = toInt(top - kMargin, -1, window.height());
-    const int x1 = toInt(right + kMargin, -1, window.width());
-    const int y1 = toInt(bottom + kMargin, -1, window.height());
-    return QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(window);
+    const float width = static_cast<float>(window.width());
+    const float height = static_cast<float>(window.height());
+    const int x0 = static_cast<int>(std::floor(std::max(left - kMargin, 0.0f)));
+    const int y0 = static_cast<int>(std::floor(std::max(top - kMargin, 0.0f)));
+    const int x1 = static_cast<int>(std::floor(std::min(right + kMargin, width - 1)));
+    const int y1 = static_cast<int>(std::floor(std::min(bottom + kMargin, height - 1)));
+    if (x0 > x1 || y0 > y1)
+        return {};
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+// Whether a covers b (b not empty).
+bool covers(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.left() && a.top() <= b.top() && a.right() >= b.right() &&
+           a.bottom() >= b.bottom();
 }
 
 // The pixels a circle or line can touch, as the renderer draws them: a pen
@@ -81,13 +90,19 @@ void DamageRects::add(const QRect& rect)
 {
     if (rect.isEmpty())
         return;
+    // Shapes come in clusters (a cloud's puffs): most fall inside the
+    // rectangle the one before went to.
+    if (last_ < count_ && covers(rects_[static_cast<std::size_t>(last_)], rect))
+        return;
     int best = -1;
     qint64 bestWaste = std::numeric_limits<qint64>::max();
     bool overlaps = false;
     for (int i = 0; i < count_; ++i) {
         const QRect& r = rects_[static_cast<std::size_t>(i)];
-        if (r.contains(rect))
+        if (covers(r, rect)) {
+            last_ = i;
             return;
+        }
         overlaps = overlaps || r.intersects(rect);
         const qint64 waste = area(r.united(rect)) - area(r) - area(rect);
         if (waste < bestWaste) {
@@ -96,14 +111,15 @@ void DamageRects::add(const QRect& rect)
         }
     }
     if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > kJoinSlack)) {
+        last_ = count_;
         rects_[static_cast<std::size_t>(count_++)] = rect;
         return;
     }
     rects_[static_cast<std::size_t>(best)] |= rect;
-    absorbOverlaps(best);
+    last_ = absorbOverlaps(best);
 }
 
-void DamageRects::absorbOverlaps(int i)
+int DamageRects::absorbOverlaps(int i)
 {
     for (bool joined = true; joined;) {
         joined = false;
@@ -118,6 +134,7 @@ void DamageRects::absorbOverlaps(int i)
             break;
         }
     }
+    return i;
 }
 
 void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double ratio)

@@ -26,12 +26,14 @@ public:
     std::span<const QRect> rects() const { return {rects_.data(), static_cast<std::size_t>(count_)}; }
 
 private:
-    // Joins rectangle i with every other it overlaps, until none does.
-    void absorbOverlaps(int i);
+    // Joins rectangle i with every other it overlaps, until none does;
+    // returns where the joined rectangle ends up.
+    int absorbOverlaps(int i);
     void remove(int i) { rects_[static_cast<std::size_t>(i)] = rects_[static_cast<std::size_t>(--count_)]; }
 
     std::array<QRect, kCapacity> rects_{};
     int count_ = 0;
+    int last_ = 0;  // where the last rectangle went
 };
 
 // Works out which pixels a new frame changes on the screen: where the shapes

@@ -248,6 +248,12 @@ TEST(FrameDamageTest, ANewSkyColourSizeOrRatioChangesTheWholeWindow)
     EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "a new pixel ratio";
     damage.forget();
     EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "after forgetting what is on screen";
+    clearSky(TimeOfDay::Night);
+    changedIsWhole({202, 160}, 2);
+    frame.setFillColor(rgb(1, 1, 1));  // the same moon, filled in another colour
+    frame.circle(80, 16, 8, rgb(255, 255, 128));
+    damage.setFrame(frame, {202, 160}, 2);
+    EXPECT_FALSE(damage.changed().empty()) << "the same shapes in other colours";
     frame.beginFrame(100, 80);  // a frame that erases nothing
     frame.circle(10, 10, 3, rgb(1, 2, 3));
     EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "a frame without an erase";

@@ -58,6 +58,17 @@ public:
         damage_.shown(image_.size(), ratio_);
     }
 
+    // A tick whose repaint is overtaken: only part of the window gets the
+    // frame (an expose) before the next tick comes.
+    void showFramePartly(const QRect& pixels)
+    {
+        start_ = end_;
+        end_ = FrameRenderer::stateAfter(frame_, start_);
+        damage_.setFrame(frame_, image_.size(), ratio_);
+        renderer_.render(frame_, image_, pixels, start_);
+        damage_.partlyShown(image_.size(), ratio_);
+    }
+
     // The changed area of the last frame, in pixels.
     qint64 changedPixels() const
     {
@@ -138,6 +149,12 @@ TEST_P(DamagedRepaint, EqualsAWholeRepaintFrameAfterFrame)
         FrameRecording& frame = window.recording();
         frame.beginFrame(static_cast<float>(units.width()), static_cast<float>(units.height()));
         PaintFrame(scene, {frame, frame, random});
+        if (tick == 45 || tick == 46) {
+            // Two frames overtaken, each shown only in part; the next must
+            // still clear both.
+            window.showFramePartly(QRect(QPoint(0, 0), window.image().size() / 2));
+            continue;
+        }
         window.showFrame();
         const QImage whole = window.wholeRepaint();
         ASSERT_EQ(window.image(), whole)
@@ -248,15 +265,36 @@ TEST(FrameDamageTest, ANewSkyColourSizeOrRatioChangesTheWholeWindow)
     EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "a new pixel ratio";
     damage.forget();
     EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "after forgetting what is on screen";
-    clearSky(TimeOfDay::Night);
-    changedIsWhole({202, 160}, 2);
-    frame.setFillColor(rgb(1, 1, 1));  // the same moon, filled in another colour
-    frame.circle(80, 16, 8, rgb(255, 255, 128));
-    damage.setFrame(frame, {202, 160}, 2);
-    EXPECT_FALSE(damage.changed().empty()) << "the same shapes in other colours";
     frame.beginFrame(100, 80);  // a frame that erases nothing
     frame.circle(10, 10, 3, rgb(1, 2, 3));
     EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "a frame without an erase";
+}
+
+TEST(FrameDamageTest, TheSameShapesInOtherColoursAreAChange)
+{
+    struct Colours {
+        ColorRef outline, fill;
+        int fillStyle;
+    };
+    const Colours cases[] = {{rgb(9, 9, 9), rgb(7, 7, 7), kFillSolid},
+                             {rgb(9, 9, 8), rgb(7, 7, 7), kFillSolid},
+                             {rgb(9, 9, 8), rgb(7, 7, 6), kFillSolid},
+                             {rgb(9, 9, 8), rgb(7, 7, 6), 1}};
+    FrameDamage damage;
+    FrameRecording frame;
+    for (const Colours& c : cases) {
+        frame.beginFrame(100, 80);
+        frame.setBackColor(rgb(0, 0, 0));
+        frame.setFillStyle(c.fillStyle);
+        frame.setFillColor(c.fill);
+        frame.circle(50, 40, 10, c.outline);
+        frame.line(1, 2, 30, 40, c.outline);
+        damage.setFrame(frame, {100, 80}, 1);
+        EXPECT_FALSE(damage.changed().empty());
+        damage.shown({100, 80}, 1);
+    }
+    damage.setFrame(frame, {100, 80}, 1);
+    EXPECT_TRUE(damage.changed().empty()) << "the last frame again";
 }
 
 TEST(DamageRectsTest, StaysWithinCapacityAndCoversEveryRectangle)

@@ -18,6 +18,10 @@ using Op = DrawCall::Op;
 // them is cheaper than another rectangle to draw and send.
 constexpr qint64 kJoinSlack = 64 * 64;
 
+// When the changed rectangles cover more than this share of the window,
+// one pass over the whole window draws and sends it as cheaply.
+constexpr double kWholeAbove = 0.6;
+
 // Pixels beyond a shape's antialiased edge that drawing may still touch: a
 // stamped disc's centre is rounded to a quarter pixel.
 constexpr float kMargin = 2.0f;
@@ -202,6 +206,13 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
         changed_.add(r);
     for (const QRect& r : screen_.shapes.rects())
         changed_.add(r);
+    qint64 changed = 0;
+    for (const QRect& r : changed_.rects())
+        changed += area(r);
+    if (static_cast<double>(changed) > kWholeAbove * static_cast<double>(area(window))) {
+        changed_.clear();
+        changed_.add(window);
+    }
 }
 
 void FrameDamage::shown(QSize pixels, double ratio)

@@ -64,6 +64,7 @@ void SkyView::showFrame()
     pending_ = QRegion();
     for (const QRect& r : damage_.changed())
         pending_ += toUnits(r, ratio);
+    pending_ &= rect();  // rounding outwards may pass the edge
     if (pending_.isEmpty()) {
         // The screen already shows this frame: nothing to send.
         framePending_ = false;
@@ -175,7 +176,9 @@ void SkyView::paintEvent(QPaintEvent* event)
         noteShown(event->region());
         return;
     }
-    // Painting elsewhere (a grab): the whole frame into an image of our own.
+    // Painting elsewhere (a grab), or into a window whose pixels do not
+    // line up with this widget's (a fractional scale): the whole frame into
+    // an image of our own, copied out.
     const qreal ratio = devicePixelRatioF();
     if (image_.size() != pixelSize())
         image_ = QImage(pixelSize(), QImage::Format_RGB32);
@@ -184,6 +187,10 @@ void SkyView::paintEvent(QPaintEvent* event)
     const QRect exposed = event->rect();
     const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
     painter.drawImage(QRectF(exposed), image_, source);
+    QBackingStore* store = backingStore();
+    if (store && painter.paintEngine() &&
+        painter.paintEngine()->paintDevice() == store->paintDevice())
+        noteShown(event->region());
 }
 
 }  // namespace corvalen

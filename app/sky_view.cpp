@@ -135,19 +135,29 @@ QImage* SkyView::windowPixels(QPainter& painter)
 void SkyView::drawInto(QImage& image, const QRegion& region)
 {
     const qreal ratio = image.devicePixelRatio();
+    std::size_t count = 0;
     for (const QRect& r : region) {
         const QRect pixels = toPixels(r, ratio).intersected(image.rect());
         if (pixels.isEmpty())
             continue;
-        if (frame_.calls().empty()) {
-            // Before the first tick.
-            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                std::fill(row + pixels.left(), row + pixels.right() + 1, qRgb(0, 0, 0));
-            }
-            continue;
+        if (count == clips_.size()) {  // a ragged region: its outline will do
+            clips_[0] = toPixels(region.boundingRect(), ratio).intersected(image.rect());
+            count = 1;
+            break;
         }
-        renderer_.render(frame_, image, pixels, frameStart_);
+        clips_[count++] = pixels;
+    }
+    const std::span<const QRect> clips(clips_.data(), count);
+    if (!frame_.calls().empty()) {
+        renderer_.render(frame_, image, clips, frameStart_);
+        return;
+    }
+    // Before the first tick.
+    for (const QRect& pixels : clips) {
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::fill(row + pixels.left(), row + pixels.right() + 1, qRgb(0, 0, 0));
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <array>
+
 namespace corvalen {
 
 class FrameRecording;
@@ -59,6 +61,7 @@ private:
     // For painting anywhere but the window buffer.
     QImage image_;
     QRegion pending_;  // what the current frame still has to repaint
+    std::array<QRect, 64> clips_{};  // a paint's rectangles, in pixels
     bool framePending_ = false;
     bool paced_ = false;
     bool updateRequested_ = false;

@@ -79,8 +79,7 @@ void BM_RenderChanged(benchmark::State& state)
     for (auto _ : state) {
         const FrameRecording& frame = frames[next];
         damage.setFrame(frame, size, 1);
-        for (const QRect& r : damage.changed())
-            renderer.render(frame, image, r, start);
+        renderer.render(frame, image, damage.changed(), start);
         damage.shown(size, 1);
         start = FrameRenderer::stateAfter(frame, start);
         next = (next + 1) % kFrames;

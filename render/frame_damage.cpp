@@ -72,10 +72,14 @@ bool covers(const QRect& a, const QRect& b)
            a.bottom() >= b.bottom();
 }
 
-// The pixels a circle or line can touch, as the renderer draws them: a pen
-// one unit wide centred on the outline, antialiased half a pixel further.
-QRect boundsOf(const DrawCall& call, float scale, const QRect& window)
+}  // namespace
+
+// As the renderer draws them: a pen one unit wide centred on the outline,
+// antialiased half a pixel further.
+QRect shapePixels(const DrawCall& call, float scale, const QRect& window)
 {
+    if (call.op != Op::Circle && call.op != Op::Line)
+        return {};
     const float pen = 0.5f * scale + 0.5f;
     if (call.op == Op::Circle) {
         const float reach = std::abs(call.x2) * scale + pen;
@@ -87,8 +91,6 @@ QRect boundsOf(const DrawCall& call, float scale, const QRect& window)
     return pixelsOf(std::min(ax, bx) - pen, std::min(ay, by) - pen, std::max(ax, bx) + pen,
                     std::max(ay, by) + pen, window);
 }
-
-}  // namespace
 
 void DamageRects::add(const QRect& rect)
 {
@@ -146,6 +148,8 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
     const QRect window(QPoint(0, 0), pixels);
     const auto scale = static_cast<float>(ratio);
     frame_.shapes.clear();
+    frame_.leading = 0;
+    frame_.oneFrame = true;
     frame_.known = false;
     frame_.pixels = pixels;
     frame_.ratio = ratio;
@@ -158,6 +162,7 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
         case Op::Cls:
             // What was drawn before an erase is gone.
             frame_.shapes.clear();
+            frame_.leading = 0;
             frame_.background = back;
             frame_.known = true;
             frame_.fingerprint = kHashStart;
@@ -169,22 +174,32 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
             fillColor_ = call.color;
             break;
         case Op::Circle:
-        case Op::Line:
-            frame_.shapes.add(boundsOf(call, scale, window));
+        case Op::Line: {
+            std::uint64_t shape = kHashStart;
             if (call.op == Op::Circle) {
                 // How it is filled is part of the shape.
                 const bool filled = fillStyle_ == kFillSolid;
-                mix(frame_.fingerprint, filled);
+                mix(shape, filled);
                 if (filled)
-                    mix(frame_.fingerprint, fillColor_);
+                    mix(shape, fillColor_);
             }
-            mix(frame_.fingerprint, call.op);
-            mix(frame_.fingerprint, call.color);
-            mix(frame_.fingerprint, call.x1);
-            mix(frame_.fingerprint, call.y1);
-            mix(frame_.fingerprint, call.x2);
-            mix(frame_.fingerprint, call.y2);
+            mix(shape, call.op);
+            mix(shape, call.color);
+            mix(shape, call.x1);
+            mix(shape, call.y1);
+            mix(shape, call.x2);
+            mix(shape, call.y2);
+            mix(frame_.fingerprint, static_cast<std::uint32_t>(shape));
+            mix(frame_.fingerprint, static_cast<std::uint32_t>(shape >> 32));
+            const QRect pixelsTouched = shapePixels(call, scale, window);
+            if (frame_.leading < Picture::kLeading && frame_.shapes.isEmpty()) {
+                frame_.leadingShape[static_cast<std::size_t>(frame_.leading)] = shape;
+                frame_.leadingRect[static_cast<std::size_t>(frame_.leading++)] = pixelsTouched;
+            } else {
+                frame_.shapes.add(pixelsTouched);
+            }
             break;
+        }
         default:
             break;
         }
@@ -202,6 +217,18 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
     }
     if (screen_.oneFrame && screen_.fingerprint == frame_.fingerprint)
         return;  // the same shapes on the same sky: a clear sky's frames
+    // Shapes drawn first and alike in both (the sun, the moon) change no
+    // pixel that no later shape touches, and those are in the area anyway.
+    int common = 0;
+    if (screen_.oneFrame)
+        while (common < std::min(screen_.leading, frame_.leading) &&
+               screen_.leadingShape[static_cast<std::size_t>(common)] ==
+                   frame_.leadingShape[static_cast<std::size_t>(common)])
+            ++common;
+    for (int k = common; k < frame_.leading; ++k)
+        changed_.add(frame_.leadingRect[static_cast<std::size_t>(k)]);
+    for (int k = common; k < screen_.leading; ++k)
+        changed_.add(screen_.leadingRect[static_cast<std::size_t>(k)]);
     for (const QRect& r : frame_.shapes.rects())
         changed_.add(r);
     for (const QRect& r : screen_.shapes.rects())
@@ -234,9 +261,17 @@ void FrameDamage::partlyShown(QSize pixels, double ratio)
         screen_.ratio = ratio;
         return;
     }
+    if (screen_.oneFrame && screen_.fingerprint == frame_.fingerprint)
+        return;  // the same picture
+    // Parts of two pictures: every shape of both may show.
+    for (int k = 0; k < screen_.leading; ++k)
+        screen_.shapes.add(screen_.leadingRect[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < frame_.leading; ++k)
+        screen_.shapes.add(frame_.leadingRect[static_cast<std::size_t>(k)]);
     for (const QRect& r : frame_.shapes.rects())
         screen_.shapes.add(r);
-    screen_.oneFrame = screen_.oneFrame && screen_.fingerprint == frame_.fingerprint;
+    screen_.leading = 0;
+    screen_.oneFrame = false;
 }
 
 }  // namespace corvalen

@@ -12,13 +12,19 @@
 namespace corvalen {
 
 class FrameRecording;
+struct DrawCall;
 
-// A few rectangles of pixels whose union covers an area. Adding a rectangle
+// The pixels of `window` a circle or line can touch when drawn at `scale`
+// pixels to the unit (empty for other calls, the whole window when its
+// numbers are unusable).
+QRect shapePixels(const DrawCall& call, float scale, const QRect& window);
+
+// A few rectangles of pixels whose union covers an area (32 at most). Adding a rectangle
 // joins it to the one it wastes least area with when it lies close, or when
 // the set is full, so the set stays small and never allocates.
 class DamageRects {
 public:
-    static constexpr int kCapacity = 8;
+    static constexpr int kCapacity = 32;
 
     void add(const QRect& rect);
     void clear() { count_ = 0; }
@@ -67,6 +73,12 @@ private:
         // as a 64-bit hash: equal hashes mean the same picture.
         std::uint64_t fingerprint = 0;
         bool oneFrame = true;  // false: parts of several frames, no one fingerprint
+        // The first shapes after the erase, kept apart from `shapes`, each
+        // with its own hash: a sky's sun or moon, the same frame after frame.
+        static constexpr int kLeading = 4;
+        int leading = 0;
+        std::array<std::uint64_t, kLeading> leadingShape{};
+        std::array<QRect, kLeading> leadingRect{};
     };
 
     Picture screen_;

@@ -1,5 +1,7 @@
 #include "frame_renderer.h"
 
+#include "frame_damage.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -47,20 +49,39 @@ RasterSurface::State FrameRenderer::stateAfter(const FrameRecording& frame,
 void FrameRenderer::render(const FrameRecording& frame, QImage& image, const QRect& clip,
                            const RasterSurface::State& start)
 {
-    RasterSurface surface(image, stamps_);
-    surface.restore(start);
-    surface.setClip(clip);
+    render(frame, image, std::span<const QRect>(&clip, 1), start);
+}
+
+void FrameRenderer::render(const FrameRecording& frame, QImage& image,
+                           std::span<const QRect> clips, const RasterSurface::State& start)
+{
     const std::span<const DrawCall> calls = frame.calls();
+    const QRect whole = image.rect();
+    const auto scale = static_cast<float>(image.devicePixelRatio());
+    // Each shape's pixels, worked out once for all the clips.
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        bounds_[i] = shapePixels(calls[i], scale, whole);
     const bool sortRuns = image.sizeInBytes() > kSortAboveBytes;
-    for (std::size_t i = 0; i < calls.size();) {
-        if (sortRuns && isSolidDisc(calls[i], surface.state())) {
-            i = drawDiscRun(calls, i, surface);
+    for (const QRect& clip : clips) {
+        RasterSurface surface(image, stamps_);
+        surface.restore(start);
+        surface.setClip(clip);
+        // Clipped, a shape that cannot reach the clip is passed over.
+        clip_ = clip.intersected(whole);
+        clipped_ = clip_ != whole;
+        if (clip_.isEmpty())
             continue;
+        for (std::size_t i = 0; i < calls.size();) {
+            if (sortRuns && isSolidDisc(calls[i], surface.state())) {
+                i = drawDiscRun(calls, i, surface);
+                continue;
+            }
+            if (reachesClip(i))
+                replayCall(calls[i], surface, nullptr);
+            ++i;
         }
-        replayCall(calls[i], surface, nullptr);
-        ++i;
+        surface.finish();
     }
-    surface.finish();
 }
 
 // Discs of one colour laid over each other give the same pixels in any
@@ -76,8 +97,10 @@ std::size_t FrameRenderer::drawDiscRun(std::span<const DrawCall> calls, std::siz
         const DrawCall& call = calls[end];
         const bool keepsColour = (call.op == Op::FillColor && call.color == colour) ||
                                  (call.op == Op::FillStyle && call.value == kFillSolid);
-        if (call.op == Op::Circle && call.color == colour)
-            order_[count++] = static_cast<std::uint16_t>(end);
+        if (call.op == Op::Circle && call.color == colour) {
+            if (reachesClip(end))
+                order_[count++] = static_cast<std::uint16_t>(end);
+        }
         else if (!keepsColour)
             break;
     }
@@ -86,6 +109,12 @@ std::size_t FrameRenderer::drawDiscRun(std::span<const DrawCall> calls, std::siz
     for (std::size_t k = 0; k < count; ++k)
         replayCall(calls[order_[k]], surface, nullptr);
     return end;
+}
+
+bool FrameRenderer::reachesClip(std::size_t call) const
+{
+    // Calls that draw nothing have no bounds and must always be made.
+    return !clipped_ || bounds_[call].isNull() || bounds_[call].intersects(clip_);
 }
 
 }  // namespace corvalen

@@ -4,11 +4,12 @@
 #include "frame_recording.h"
 #include "raster_surface.h"
 
+#include <QRect>
+
 #include <array>
 #include <cstdint>
 
 class QImage;
-class QRect;
 
 namespace corvalen {
 
@@ -25,6 +26,9 @@ public:
     // repaint just the area a frame changes, or an exposed part of it.
     void render(const FrameRecording& frame, QImage& image, const QRect& clip,
                 const RasterSurface::State& start);
+    // The same for several rectangles in turn.
+    void render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
+                const RasterSurface::State& start);
     // The state a frame leaves behind for the next one.
     static RasterSurface::State stateAfter(const FrameRecording& frame,
                                            RasterSurface::State start);
@@ -32,11 +36,16 @@ public:
 private:
     std::size_t drawDiscRun(std::span<const DrawCall> calls, std::size_t start,
                             RasterSurface& surface);
+    bool reachesClip(std::size_t call) const;
 
     DiscStamps stamps_;
     std::array<std::uint16_t, FrameRecording::kCapacity> order_{};
     // What the surface holds between frames, as a window's would.
     RasterSurface::State state_;
+    // The render under way: each call's pixels, and the clip.
+    std::array<QRect, FrameRecording::kCapacity> bounds_{};
+    QRect clip_;
+    bool clipped_ = false;
 };
 
 }  // namespace corvalen

@@ -122,7 +122,7 @@ for size in "${sizes[@]}"; do
     coproc SAVER { /usr/bin/python3 -u bench/screen_saver_stand_in.py; }
     saver_pid=$SAVER_PID
     read -r _ <&"${SAVER[0]}"
-    echo on >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 0.5
+    echo on >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 1
     read -r c x f n < <(turn "$pid" "$work/a")
     echo "$size $c $x $f $n" | awk '{ t = $5 / 1e9
       printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(locked)", 100*$2/1e9/t, 100*$3/1e9/t, $4/t }'

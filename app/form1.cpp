@@ -5,9 +5,10 @@
 #include "random_source.h"
 #include "screen_lock_watch.h"
 #include "sky_view.h"
+#include "wrapping_menu_bar.h"
 
 #include <QApplication>
-#include <QMenuBar>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -43,9 +44,18 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     new ScreenLockWatch(*Timer1, *this, QDBusConnection::sessionBus(),
                         QDBusConnection::systemBus(), this);
 
-    // The client area starts at its designed size; the menu bar sits above.
-    const QSize client = view_->sizeHint();
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    // The client area starts at its designed size, the menu rows above it
+    // as many as that width needs. Narrower than the widest entry, an entry
+    // would be cut.
+    setMinimumWidth(menus_->minimumSizeHint().width());
+    resize(sizeHint());
+}
+
+Form1::~Form1()
+{
+    // The view reads frame_, which dies before the base class deletes the
+    // children: the view goes first.
+    delete view_;
 }
 
 void Form1::Form_Load()
@@ -60,26 +70,35 @@ void Form1::addCommand(QMenu* menu, const char* name, const QString& caption,
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
     action->setShortcut(shortcut);
-    // Shortcuts work whenever the window is active, menus open or not.
+    // Shortcuts work while the window has the keyboard. An open drop-down
+    // takes the keys from it, so then no shortcut runs, as menus do.
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, handler);
     if (menu)
         menu->addAction(action);
     else
-        menuBar()->addAction(action);
+        menus_->addCommand(action);
     // Also on the window itself, so the keys reach it while menus are closed.
     addAction(action);
 }
 
 void Form1::createMenus()
 {
-    QMenu* mnuFile = menuBar()->addMenu("File");
-    mnuFile->setObjectName("mnuFile");
+    // A bar that wraps onto more rows rather than hide an entry.
+    menus_ = new WrappingMenuBar(this);
+    setMenuWidget(menus_);
+    auto addMenu = [this](const char* name, const QString& caption) {
+        auto* menu = new QMenu(caption, this);
+        menu->setObjectName(name);
+        menus_->addMenu(menu);
+        return menu;
+    };
+
+    QMenu* mnuFile = addMenu("mnuFile", "File");
     addCommand(mnuFile, "mnuExit", "Exit", QKeySequence("Ctrl+X"), &Form1::mnuExit_Click);
     addCommand(mnuFile, "mnuAW", "About Corvalen", QKeySequence("F1"), &Form1::mnuAW_Click);
 
-    QMenu* mnuCW = menuBar()->addMenu("Choose Weather");
-    mnuCW->setObjectName("mnuCW");
+    QMenu* mnuCW = addMenu("mnuCW", "Choose Weather");
     addCommand(mnuCW, "mnuRain", "Rain", QKeySequence("Ctrl+R"), &Form1::mnuRain_Click);
     addCommand(mnuCW, "mnuSnow", "Snow", QKeySequence("Ctrl+S"), &Form1::mnuSnow_Click);
     addCommand(mnuCW, "mnuSun", "Clear", QKeySequence("Ctrl+L"), &Form1::mnuSun_Click);
@@ -87,8 +106,7 @@ void Form1::createMenus()
                &Form1::mnuArma_Click);
     addCommand(mnuCW, "mnuCloud", "Cloudy", QKeySequence("Ctrl+C"), &Form1::mnuCloud_Click);
 
-    QMenu* mnuCT = menuBar()->addMenu("Choose Time");
-    mnuCT->setObjectName("mnuCT");
+    QMenu* mnuCT = addMenu("mnuCT", "Choose Time");
     addCommand(mnuCT, "mnuDay", "Day", QKeySequence("Ctrl+D"), &Form1::mnuDay_Click);
     addCommand(mnuCT, "mnuNight", "Night", QKeySequence("Ctrl+N"), &Form1::mnuNight_Click);
     addCommand(mnuCT, "mnuEven", "Evening", QKeySequence("Ctrl+E"), &Form1::mnuEven_Click);
@@ -135,10 +153,7 @@ void Form1::mnuCR_Click() { PickRandomScene(scene_, random_); }
 
 void Form1::mnuAW_Click()
 {
-    QMessageBox box(QMessageBox::Information, "About Corvalen", aboutText(), QMessageBox::Ok,
-                    this);
-    box.setObjectName("aboutBox");
-    box.exec();
+    QMessageBox::information(this, "About Corvalen", aboutText());
 }
 
 void Form1::mnuExit_Click()

@@ -14,6 +14,7 @@ namespace corvalen {
 
 class RandomSource;
 class SkyView;
+class WrappingMenuBar;
 
 // The program's only window: it owns the scene, the frame timer and the
 // client area, and its menu bar is the whole user interface.
@@ -21,11 +22,13 @@ class Form1 final : public QMainWindow {
     Q_OBJECT
 public:
     explicit Form1(RandomSource& random, QWidget* parent = nullptr);
+    ~Form1() override;
 
     const SceneState& scene() const { return scene_; }
     const FrameRecording& lastFrame() const { return frame_; }
     QTimer* timer() const { return Timer1; }
     SkyView* view() const { return view_; }
+    WrappingMenuBar* menus() const { return menus_; }
 
     // The tick: paints one whole frame and asks for it to be shown.
     void Timer1_Timer();
@@ -58,6 +61,7 @@ private:
     QTimer* Timer1;
     QtFrameTimer frameTimer_;
     SkyView* view_;
+    WrappingMenuBar* menus_ = nullptr;
     bool watchingExposure_ = false;
 };
 

@@ -7,7 +7,7 @@
 #include <QRect>
 
 #include <array>
-#include <cstdint>
+#include <span>
 
 class QImage;
 
@@ -21,31 +21,26 @@ class FrameRenderer {
 public:
     void render(const FrameRecording& frame, QImage& image);
 
-    // Draws only the pixels of `frame` inside `clip` (image pixels), exactly
-    // as a whole render from the state `start` would, so a window can
-    // repaint just the area a frame changes, or an exposed part of it.
-    void render(const FrameRecording& frame, QImage& image, const QRect& clip,
-                const RasterSurface::State& start);
-    // The same for several rectangles in turn.
+    // Draws only the pixels of `frame` inside each of `clips` (image
+    // pixels), exactly as a whole render from the state `start` would, so a
+    // window can repaint just the area a frame changes, or an exposed part.
     void render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
                 const RasterSurface::State& start);
+    void render(const FrameRecording& frame, QImage& image, const QRect& clip,
+                const RasterSurface::State& start)
+    {
+        render(frame, image, std::span<const QRect>(&clip, 1), start);
+    }
     // The state a frame leaves behind for the next one.
     static RasterSurface::State stateAfter(const FrameRecording& frame,
                                            RasterSurface::State start);
 
 private:
-    std::size_t drawDiscRun(std::span<const DrawCall> calls, std::size_t start,
-                            RasterSurface& surface);
-    bool reachesClip(std::size_t call) const;
-
     DiscStamps stamps_;
-    std::array<std::uint16_t, FrameRecording::kCapacity> order_{};
     // What the surface holds between frames, as a window's would.
     RasterSurface::State state_;
-    // The render under way: each call's pixels, and the clip.
+    // Each call's pixels in the frame being drawn, worked out once for all clips.
     std::array<QRect, FrameRecording::kCapacity> bounds_{};
-    QRect clip_;
-    bool clipped_ = false;
 };
 
 }  // namespace corvalen

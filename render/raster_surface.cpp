@@ -63,16 +63,19 @@ bool RasterSurface::Disc::solidRun(int py, int& first, int& last) const
 }
 
 RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
-    : image_(image),
-      stamps_(stamps),
-      bits_(reinterpret_cast<std::uint32_t*>(image.bits())),
-      stride_(image.bytesPerLine() / 4),
+    : stamps_(stamps),
       width_(image.width()),
       height_(image.height()),
       scale_(static_cast<float>(image.devicePixelRatio())),
       clipRight_(width_),
       clipBottom_(height_)
 {
+    // Every pixel is written as one 32-bit word; any other depth would be
+    // written past its rows' ends.
+    if (!image.isNull() && image.depth() != 32)
+        qFatal("RasterSurface needs an image of 32-bit pixels, not %d-bit", image.depth());
+    bits_ = reinterpret_cast<std::uint32_t*>(image.bits());
+    stride_ = image.bytesPerLine() / 4;
 }
 
 void RasterSurface::setClip(const QRect& pixels)
@@ -90,54 +93,26 @@ float RasterSurface::scaleHeight() const { return static_cast<float>(height_) / 
 void RasterSurface::setBackColor(ColorRef c)
 {
     state_.backColor = c;
-    startErase();
+    erasePending_ = true;
 }
 
-void RasterSurface::cls() { startErase(); }
+void RasterSurface::cls() { erasePending_ = true; }
 
-void RasterSurface::startErase()
+void RasterSurface::finish() { eraseIfPending(); }
+
+void RasterSurface::eraseIfPending()
 {
-    state_.erasePending = true;
-    erasedRows_ = 0;
-    hasAround_ = false;
-}
-
-void RasterSurface::finish() { eraseRowsBefore(height_); }
-
-void RasterSurface::eraseRowsBefore(int row)
-{
-    if (!state_.erasePending)
+    if (!erasePending_)
         return;
-    const int end = std::clamp(row, erasedRows_, height_);
     const std::uint32_t back = toPixel(state_.backColor);
-    const bool unclipped = clipLeft_ == 0 && clipTop_ == 0 && clipRight_ == width_ &&
-                           clipBottom_ == height_;
-    if (unclipped && !hasAround_ && erasedRows_ == 0 && end == height_) {
-        image_.fill(back);  // the whole image at once
-    } else {
-        const int stop = std::min(end, clipBottom_);
-        for (int py = std::max(erasedRows_, clipTop_); py < stop; ++py) {
-            std::uint32_t* pixels = this->row(py);
-            int first = clipLeft_, last = clipLeft_ - 1;
-            if (hasAround_ && around_.solidRun(py, first, last)) {
-                first = std::clamp(first, clipLeft_, clipRight_);
-                last = std::clamp(last, clipLeft_ - 1, clipRight_ - 1);
-            }
-            if (first > last) {
-                std::fill(pixels + clipLeft_, pixels + clipRight_, back);
-                continue;
-            }
-            std::fill(pixels + clipLeft_, pixels + first, back);
-            std::fill(pixels + last + 1, pixels + clipRight_, back);
-        }
-    }
-    erasedRows_ = end;
-    if (erasedRows_ == height_)
-        state_.erasePending = false;
+    for (int y = clipTop_; y < clipBottom_; ++y)
+        std::fill(row(y) + clipLeft_, row(y) + clipRight_, back);
+    erasePending_ = false;
 }
 
 void RasterSurface::circle(float x, float y, float radius, ColorRef c)
 {
+    eraseIfPending();
     const float s = scale_;
     const float half = 0.5f * s;  // half the pen's width
     const float r = std::abs(radius) * s;
@@ -146,14 +121,6 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
     if (!usable(disc.cx) || !usable(disc.cy) || !usable(r))
         return;
     disc.oneColour = disc.filled && disc.fill == disc.outline;
-
-    if (state_.erasePending && erasedRows_ == 0 && !hasAround_ && disc.filled) {
-        around_ = disc;
-        hasAround_ = true;
-    }
-    // Every row the disc can touch, with a pixel to spare for a stamp's
-    // sub-pixel placing.
-    eraseRowsBefore(floorToInt(std::min(disc.cy + disc.reach + 1, static_cast<float>(height_))) + 1);
     if (disc.oneColour && stampDisc(disc))
         return;
     drawDisc(disc);
@@ -264,6 +231,7 @@ void RasterSurface::drawDisc(const Disc& disc)
 
 void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
 {
+    eraseIfPending();
     const float s = scale_;
     const float ax = x1 * s, ay = y1 * s, bx = x2 * s, by = y2 * s;
     if (!usable(ax) || !usable(ay) || !usable(bx) || !usable(by))
@@ -281,7 +249,6 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     const int right = std::min(clipRight_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
     const int top = std::max(clipTop_, floorToInt(std::min(ay, by) - reach - 1));
     const int bottom = std::min(clipBottom_ - 1, floorToInt(std::max(ay, by) + reach + 1));
-    eraseRowsBefore(bottom + 1);
 
     for (int py = top; py <= bottom; ++py) {
         const float ry = static_cast<float>(py) + 0.5f - ay;

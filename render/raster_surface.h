@@ -13,9 +13,9 @@ class DiscStamps;
 
 // The drawing surface written straight into the pixels of a 32-bit image:
 // each circle and line is rasterised row by row with its edges antialiased,
-// small one-colour discs are stamped from a cache, and an erase is done once,
-// row by row as drawing reaches the rows and around the first disc drawn on
-// it, so rows are erased while the cache holds them and no pixel twice.
+// small one-colour discs are stamped from a cache, and erases wait for the
+// next drawing, so a frame that erases twice (cls, then a new background)
+// fills its image once.
 // The image's device pixel ratio maps scale units to pixels, so high-DPI
 // frames stay crisp.
 //
@@ -24,7 +24,8 @@ class DiscStamps;
 // across in its outline colour.
 class RasterSurface final : public DrawingSurface {
 public:
-    // The image must be Format_RGB32 (or another opaque 32-bit format).
+    // The image must be Format_RGB32 (or another 32-bit format, whose alpha
+    // is then set opaque); any other depth ends the program.
     RasterSurface(QImage& image, DiscStamps& stamps);
 
     // The drawing state, which a window's surface keeps from frame to frame.
@@ -32,12 +33,12 @@ public:
         ColorRef backColor = 0;
         ColorRef fillColor = 0;
         int fillStyle = 1;  // transparent until a painter asks for filled circles
-        bool erasePending = false;
     };
     State state() const { return state_; }
     void restore(const State& state) { state_ = state; }
 
-    // Carries out an erase that no drawing has needed yet.
+    // Carries out an erase that no drawing has needed yet; call it once the
+    // frame's last call is made.
     void finish();
 
     // Limits all drawing and erasing to a rectangle of the image's pixels;
@@ -68,17 +69,14 @@ private:
         bool solidRun(int py, int& first, int& last) const;
     };
 
-    void startErase();
-    // Erases the pending rows above `row`, leaving out the first disc's solid runs.
-    void eraseRowsBefore(int row);
+    void eraseIfPending();
     void drawDisc(const Disc& disc);
     bool stampDisc(const Disc& disc);
     std::uint32_t* row(int y) { return bits_ + static_cast<qsizetype>(y) * stride_; }
 
-    QImage& image_;
     DiscStamps& stamps_;
-    std::uint32_t* bits_;
-    qsizetype stride_;  // in pixels
+    std::uint32_t* bits_ = nullptr;
+    qsizetype stride_ = 0;  // in pixels
     int width_;
     int height_;
     float scale_;
@@ -88,12 +86,7 @@ private:
     int clipRight_;
     int clipBottom_;
     State state_;
-    // An erase is carried out row by row, just before drawing reaches each
-    // row, so the rows are still in the cache when shapes land on them.
-    int erasedRows_ = 0;
-    // The first disc after an erase is drawn in place of the background.
-    Disc around_{};
-    bool hasAround_ = false;
+    bool erasePending_ = false;
 };
 
 }  // namespace corvalen

@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test: the suite on a plain
 # build and again under AddressSanitizer and UndefinedBehaviorSanitizer (with
 # half a minute of the sanitized program driven through every command and
-# size), a one-minute fuzzing of the scene core, and a one-minute soak of the
-# program.
+# size), a minute's fuzzing each of the scene core and of the raster surface,
+# and a one-minute soak of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -29,7 +29,7 @@ run_ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 echo "== the sanitized program through every command and size"
 SOAK_MEMORY_CHECK=0 tests/soak.sh 30 build-asan
 
-echo "== fuzz the scene core"
+echo "== fuzz the scene core and the raster surface, a minute each"
 scripts/fuzz.sh 60
 
 # Resident memory means something only without the sanitizers' own
@@ -38,5 +38,5 @@ scripts/fuzz.sh 60
 echo "== soak the program"
 tests/soak.sh 60 build
 
-# Both suites, the sanitized drive, the fuzzing and the soak.
-echo "$(( passed + 3 )) passed, 0 failed"
+# Both suites, the sanitized drive, the two fuzzers and the soak.
+echo "$(( passed + 4 )) passed, 0 failed"

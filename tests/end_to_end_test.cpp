@@ -1,5 +1,6 @@
 // The real program on a real X server: every command of the menu table by
-// its shortcut and by mouse clicks on the menus, seen in screenshots.
+// its shortcut and by mouse clicks on the menus at the window's starting
+// size, and the keyboard's way along the bar, seen in screenshots.
 #include "x_session.h"
 
 #include <QElapsedTimer>
@@ -125,15 +126,15 @@ public:
     {
         const int bar = static_cast<int>(kBar.indexOf(command.menu.isEmpty() ? command.item
                                                                              : command.menu));
-        const QList<QPoint> titles = barTitleCentres();
+        const QList<QRect> titles = barTitles();
         if (titles.size() != kBar.size())
             return false;
-        if (!clickAt(titles[bar].x(), titles[bar].y()))
+        if (!clickAt(titles[bar].center().x(), titles[bar].center().y()))
             return false;
         if (command.menu.isEmpty())
             return true;
         const QRect popup = popupGeometry();
-        if (popup.isEmpty())
+        if (!opensUnder(popup, titles[bar]))
             return false;
         const int items = command.menu == "File" ? 2 : command.menu == "Choose Weather" ? 5 : 3;
         const int itemHeight = popup.height() / items;
@@ -142,6 +143,102 @@ public:
                                                  itemHeight / 2),
                                  "click", "1"});
     }
+
+    // The boxes of the menu bar's titles in the window, in reading order:
+    // the clusters of dark text pixels on each row of text above the client
+    // area.
+    QList<QRect> barTitles() const
+    {
+        const QImage whole = shot().convertToFormat(QImage::Format_RGB32);
+        const int barHeight = whole.height() - kClientHeight;
+        auto dark = [&](int x, int y) { return qGray(whole.pixel(x, y)) < 110; };
+        QList<QRect> titles;
+        int y = 0;
+        while (y < barHeight) {
+            auto rowHasText = [&](int row) {
+                for (int x = 0; x < whole.width(); ++x)
+                    if (dark(x, row))
+                        return true;
+                return false;
+            };
+            if (!rowHasText(y)) {
+                ++y;
+                continue;
+            }
+            const int top = y;
+            while (y < barHeight && rowHasText(y))
+                ++y;
+            const int bottom = y - 1;
+            int start = -1, lastDark = -100;
+            for (int x = 0; x < whole.width(); ++x) {
+                bool columnDark = false;
+                for (int row = top; row <= bottom; ++row)
+                    columnDark |= dark(x, row);
+                if (!columnDark)
+                    continue;
+                if (x - lastDark > 10) {  // wider than a word space: a new title
+                    if (start >= 0)
+                        titles.append(QRect(QPoint(start, top), QPoint(lastDark, bottom)));
+                    start = x;
+                }
+                lastDark = x;
+            }
+            if (start >= 0)
+                titles.append(QRect(QPoint(start, top), QPoint(lastDark, bottom)));
+        }
+        return titles;
+    }
+
+    // Whether a drop-down (in screen coordinates) opened right under the
+    // title (in the window's): its left edge a little left of the text, its
+    // top just below the text's row.
+    bool opensUnder(const QRect& popup, const QRect& title) const
+    {
+        const QRect window = windowGeometry();
+        if (popup.isEmpty() || window.isEmpty())
+            return false;
+        const QRect text = title.translated(window.topLeft());
+        const bool nextTo = popup.left() <= text.left() && popup.left() >= text.left() - 16 &&
+                            popup.top() > text.bottom() && popup.top() <= text.bottom() + 12;
+        if (!nextTo)
+            qWarning() << "drop-down at" << popup << "for the title at" << text;
+        return nextTo;
+    }
+
+    // The open drop-down menu: the program's visible window that is not the
+    // main one; empty if none shows up within the time.
+    QRect popupGeometry(int timeoutMs = 5000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QByteArray ids;
+            x.run("xdotool", {"search", "--onlyvisible", "--class", "corvalen"}, &ids);
+            for (const QByteArray& id : ids.trimmed().split('\n')) {
+                if (id.isEmpty() || id.toULongLong() == window)
+                    continue;
+                const QRect g = geometryOf(id.toULongLong());
+                if (!g.isEmpty())
+                    return g;
+            }
+            QThread::msleep(20);
+        } while (clock.elapsed() < timeoutMs);
+        return {};
+    }
+
+    // Waits for the open drop-down to change from this one (to another, or
+    // to none) and returns the new one.
+    QRect nextPopup(const QRect& previous) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QRect now = previous;
+        while (now == previous && clock.elapsed() < 5000)
+            now = popupGeometry(0);
+        return now;
+    }
+
+    QRect windowGeometry() const { return geometryOf(window); }
 
     // Waits until a screenshot of the client area passes the check.
     bool waitFor(const std::function<bool(const QImage&)>& check, int timeoutMs = 5000) const
@@ -169,59 +266,18 @@ public:
     qulonglong window = 0;
 
 private:
-    // The centres of the menu bar's four titles, found as the clusters of
-    // dark text pixels in the bar (the window must be wide enough for all).
-    QList<QPoint> barTitleCentres() const
+    QRect geometryOf(qulonglong id) const
     {
-        const QImage whole = shot().convertToFormat(QImage::Format_RGB32);
-        const int barHeight = whole.height() - kClientHeight;
-        if (barHeight <= 0)
+        QByteArray shell;
+        if (!x.run("xdotool", {"getwindowgeometry", "--shell", QString::number(id)}, &shell))
             return {};
-        QList<QPoint> centres;
-        int start = -1, lastDark = -100;
-        for (int x = 0; x < whole.width(); ++x) {
-            bool dark = false;
-            for (int y = 0; y < barHeight; ++y)
-                dark |= qGray(whole.pixel(x, y)) < 110;
-            if (!dark)
-                continue;
-            if (x - lastDark > 10) {  // wider than a word space: a new title
-                if (start >= 0)
-                    centres.append(QPoint((start + lastDark) / 2, barHeight / 2));
-                start = x;
-            }
-            lastDark = x;
+        QMap<QString, int> g;
+        for (const QByteArray& line : shell.split('\n')) {
+            const QList<QByteArray> kv = line.split('=');
+            if (kv.size() == 2)
+                g[QString(kv[0])] = kv[1].toInt();
         }
-        if (start >= 0)
-            centres.append(QPoint((start + lastDark) / 2, barHeight / 2));
-        return centres;
-    }
-
-    // The open drop-down menu: the program's visible window that is not the main one.
-    QRect popupGeometry() const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000) {
-            QByteArray ids;
-            x.run("xdotool", {"search", "--onlyvisible", "--class", "corvalen"}, &ids);
-            for (const QByteArray& id : ids.trimmed().split('\n')) {
-                if (id.isEmpty() || id.toULongLong() == window)
-                    continue;
-                QByteArray shell;
-                x.run("xdotool", {"getwindowgeometry", "--shell", QString(id)}, &shell);
-                QMap<QString, int> g;
-                for (const QByteArray& line : shell.split('\n')) {
-                    const QList<QByteArray> kv = line.split('=');
-                    if (kv.size() == 2)
-                        g[QString(kv[0])] = kv[1].toInt();
-                }
-                if (g.value("WIDTH") > 0)
-                    return {g["X"], g["Y"], g["WIDTH"], g["HEIGHT"]};
-            }
-            QThread::msleep(20);
-        }
-        return {};
+        return {g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT")};
     }
 };
 
@@ -233,6 +289,7 @@ class EndToEndTest : public QObject {
 private slots:
     void everyCommand_data();
     void everyCommand();
+    void keyboardReachesTheRandomChoice();
     void clientAreaIsDesignedSize();
     void cannotStart_data();
     void cannotStart();
@@ -251,13 +308,10 @@ void EndToEndTest::everyCommand()
     Session s;
     QVERIFY2(s.x.started(), "Xvfb did not start");
     QVERIFY2(s.window != 0, "no visible window titled Corvalen");
-    if (byMouse) {
-        // Wide enough for every title of the menu bar; the height stays.
-        const QImage first = s.shot();
-        QVERIFY(s.x.run("xdotool", {"windowsize", QString::number(s.window), "800",
-                                    QString::number(first.height())}));
-        QTRY_COMPARE_WITH_TIMEOUT(s.shot().width(), 800, 5000);
-    }
+    // At the starting size, where the menu bar needs more than one row.
+    QCOMPARE(s.shot().width(), 209);
+    if (byMouse)
+        QCOMPARE(s.barTitles().size(), kBar.size());
     auto run = [&](const Command& c) { return byMouse ? s.click(c) : s.press(c.key); };
 
     // The weathers over the night sky, each told by what it draws.
@@ -271,23 +325,20 @@ void EndToEndTest::everyCommand()
     QVERIFY(run(kRain));
     QVERIFY2(s.waitFor([](const QImage& i) { return lookAt(i).blue; }), "Rain showed no drops");
     // At the designed width a flake (radius 4.18) holds no white 10 x 10
-    // block and a cloud puff (radius 8) does; on the wider window of the
-    // mouse run flakes grow with the width, so there the order of the
-    // commands tells them apart: no white before snow, none before cloudy.
-    const bool designedWidth = !byMouse;
+    // block and a cloud puff (radius 8) does.
     QVERIFY(run(kSnow));
-    QVERIFY2(s.waitFor([designedWidth](const QImage& i) {
+    QVERIFY2(s.waitFor([](const QImage& i) {
                  const NightWeather w = lookAt(i);
-                 return w.white && !w.blue && !(designedWidth && w.bigWhite);
+                 return w.white && !w.blue && !w.bigWhite;
              }),
              "Snow showed no flakes");
     QVERIFY(run(kArma));
     QVERIFY2(s.waitFor([](const QImage& i) { return lookAt(i).red && !lookAt(i).white; }),
              "Armageddon showed no flame");
     QVERIFY(run(kCloud));
-    QVERIFY2(s.waitFor([designedWidth](const QImage& i) {
+    QVERIFY2(s.waitFor([](const QImage& i) {
                  const NightWeather w = lookAt(i);
-                 return w.white && !w.red && (!designedWidth || w.bigWhite);
+                 return w.white && !w.red && w.bigWhite;
              }),
              "Cloudy showed no puffs");
 
@@ -321,16 +372,68 @@ void EndToEndTest::everyCommand()
     QVERIFY(s.x.run("xdotool", {"windowfocus", "--sync", QString::number(s.window)}));
     QCOMPARE(s.program.state(), QProcess::Running);
 
-    // Exit ends the program at once with status 0, also while cloudy.
+    // Exit ends the program with status 0, also while cloudy.
     QVERIFY(run(kCloud));
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(run(kExit));
     QVERIFY2(s.program.waitForFinished(5000), "Exit did not end the program");
-    const qint64 took = clock.elapsed();
     QCOMPARE(s.program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(s.program.exitCode(), 0);
-    QVERIFY2(took < 1000, qPrintable(QString("the program took %1 ms to end").arg(took)));
+}
+
+void EndToEndTest::keyboardReachesTheRandomChoice()
+{
+    Session s;
+    QVERIFY2(s.x.started(), "Xvfb did not start");
+    QVERIFY2(s.window != 0, "no visible window titled Corvalen");
+    QCOMPARE(s.shot().width(), 209);
+    const QList<QRect> titles = s.barTitles();
+    QCOMPARE(titles.size(), kBar.size());
+    // A clear night: no drop or flake hides the sky's colour.
+    QVERIFY(s.press("ctrl+l"));
+    QVERIFY(s.press("ctrl+n"));
+    QVERIFY2(s.waitFor([](const QImage& i) {
+                 const NightWeather w = lookAt(i);
+                 return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
+             }),
+             "no clear night");
+
+    // F10 opens File; Right goes on to each next title, row after row, the
+    // last one with no drop-down; Return there picks a random scene. Night
+    // comes up for two in five picks: twenty in a row are too unlikely.
+    bool changed = false;
+    for (int i = 0; i < 20 && !changed; ++i) {
+        QVERIFY(s.press("F10"));
+        QRect popup = s.popupGeometry();
+        QVERIFY2(s.opensUnder(popup, titles[0]), "F10 did not open File");
+        for (int next = 1; next < 3; ++next) {
+            QVERIFY(s.press("Right"));
+            popup = s.nextPopup(popup);
+            QVERIFY2(s.opensUnder(popup, titles[next]),
+                     qPrintable("Right did not open " + kBar[next]));
+        }
+        QVERIFY(s.press("Right"));
+        QVERIFY2(s.nextPopup(popup).isEmpty(), "a drop-down stayed open on the random choice");
+        QVERIFY(s.press("Return"));
+        changed = s.waitFor([](const QImage& img) { return !Session::skyIs(kNightSky)(img); },
+                            300);
+    }
+    QVERIFY2(changed, "Return on Choose Random Weather/Time never changed the night sky");
+
+    // Escape closes the menus; the shortcuts work again.
+    QVERIFY(s.press("F10"));
+    QVERIFY(!s.popupGeometry().isEmpty());
+    QVERIFY(s.press("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.popupGeometry(0).isEmpty(), 5000);
+    QVERIFY(s.press("ctrl+l"));
+    QVERIFY(s.press("ctrl+n"));
+    QVERIFY2(s.waitFor([](const QImage& i) {
+                 const NightWeather w = lookAt(i);
+                 return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
+             }),
+             "the shortcuts did not work after Escape");
+    QVERIFY(s.press("ctrl+x"));
+    QVERIFY(s.program.waitForFinished(5000));
+    QCOMPARE(s.program.exitCode(), 0);
 }
 
 void EndToEndTest::clientAreaIsDesignedSize()

@@ -5,6 +5,7 @@
 #include "random_source.h"
 #include "scripted_random_source.h"
 #include "sky_view.h"
+#include "wrapping_menu_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace corvalen;
@@ -45,6 +47,61 @@ ColorRef backColorOf(const FrameRecording& frame)
     return 0xFFFFFFFF;
 }
 
+// A source that counts its draws: the random choice draws two values.
+struct CountingSource final : RandomSource {
+    DefaultRandomSource inner{5};
+    int draws = 0;
+    float next() override
+    {
+        ++draws;
+        return inner.next();
+    }
+    void seedFromClock() override {}
+};
+
+// Whether a plain QMenuBar this wide would hide one of these entries behind
+// its overflow button.
+bool plainBarOverflows(const QList<QAction*>& entries, int width)
+{
+    QWidget holder;
+    QMenuBar bar(&holder);
+    bar.setNativeMenuBar(false);
+    bar.addActions(entries);
+    bar.setGeometry(0, 0, width, 30);
+    bar.actionGeometry(entries.first());  // lays the entries out
+    auto* more = bar.findChild<QToolButton*>("qt_menubar_ext_button");
+    return more && !more->isHidden();
+}
+
+// What the menu bar has open: the drop-down's name, else the highlighted
+// entry's, else nothing.
+QString openInBar(const Form1& window)
+{
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        return popup->objectName();
+    for (QMenuBar* row : window.menus()->rows())
+        if (row->activeAction())
+            return row->activeAction()->objectName();
+    return {};
+}
+
+QMenuBar* rowOf(const Form1& window, QAction* entry)
+{
+    for (QMenuBar* row : window.menus()->rows())
+        if (row->actions().contains(entry))
+            return row;
+    return nullptr;
+}
+
+void showActive(Form1& window, int width)
+{
+    window.show();
+    if (width > 0)
+        window.resize(width, window.height());
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -53,6 +110,13 @@ class Form1Test : public QObject {
 private slots:
     void menuTree_data();
     void menuTree();
+    void menuBarWrapsInsteadOfHiding_data();
+    void menuBarWrapsInsteadOfHiding();
+    void clickOpensEachEntryNextToIt_data();
+    void clickOpensEachEntryNextToIt();
+    void keyboardReachesEveryEntry_data();
+    void keyboardReachesEveryEntry();
+    void openDropDownTakesTheKeys();
     void shortcutMatchesClick_data();
     void shortcutMatchesClick();
     void randomCommandPicksWithoutReseeding();
@@ -106,7 +170,7 @@ void Form1Test::menuTree()
     QFETCH(QString, shortcut);
 
     Form1 window(random_);
-    const QList<QAction*> barActions = window.menuBar()->actions();
+    const QList<QAction*> barActions = window.menus()->entries();
     QCOMPARE(barActions.size(), 4);
     const QStringList barOrder = {"File", "Choose Weather", "Choose Time",
                                   "Choose Random Weather/Time"};
@@ -132,6 +196,189 @@ void Form1Test::menuTree()
     QVERIFY(!action->isCheckable());
     QVERIFY(action->isEnabled());
     QVERIFY(action->isVisible());
+}
+
+void Form1Test::menuBarWrapsInsteadOfHiding_data()
+{
+    QTest::addColumn<int>("width");  // 0: as the window starts
+    QTest::newRow("start") << 0;
+    for (int width : {120, 209, 300, 439, 440, 1000})
+        QTest::addRow("width %d", width) << width;
+}
+
+void Form1Test::menuBarWrapsInsteadOfHiding()
+{
+    QFETCH(int, width);
+    Form1 window(random_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WrappingMenuBar* bar = window.menus();
+    if (width == 0) {
+        QCOMPARE(window.view()->size(), QSize(209, 200));
+        QCOMPARE(window.height(), bar->height() + 200);
+    } else {
+        window.resize(width, window.height());
+        // Never narrower than the widest entry, which would be cut.
+        const int widest = bar->minimumSizeHint().width();
+        QVERIFY2(widest > 120 && widest <= 209, qPrintable(QString::number(widest)));
+        QTRY_COMPARE(window.width(), std::max(width, widest));
+    }
+    // As tall as its rows need at this width; the client area gets the rest.
+    QTRY_COMPARE(bar->geometry(), QRect(0, 0, window.width(), bar->heightForWidth(window.width())));
+    QTRY_COMPARE(window.view()->geometry(),
+                 QRect(0, bar->height(), window.width(), window.height() - bar->height()));
+
+    for (auto* more : window.findChildren<QToolButton*>("qt_menubar_ext_button"))
+        QVERIFY(!more->isVisible());
+
+    const QList<QAction*> entries = bar->entries();
+    QList<QRect> rects;
+    for (QAction* entry : entries) {
+        const QRect rect = bar->entryGeometry(entry).translated(bar->pos());
+        QVERIFY2(!rect.isEmpty() && window.rect().contains(rect),
+                 qPrintable(entry->text() + " is not shown whole"));
+        QVERIFY2(bar->geometry().contains(rect),
+                 qPrintable(entry->text() + " lies outside the bar, over the client area"));
+        QVERIFY(rowOf(window, entry)->isVisible());
+        for (const QRect& other : rects)
+            QVERIFY2(!rect.intersects(other), qPrintable(entry->text() + " overlaps"));
+        rects.append(rect);
+    }
+    // In order: left to right along a row, then on to the next row below.
+    for (qsizetype i = 1; i < rects.size(); ++i) {
+        const bool sameRow = rects[i].top() == rects[i - 1].top();
+        QVERIFY2(sameRow ? rects[i].left() > rects[i - 1].right()
+                         : rects[i].top() > rects[i - 1].bottom(),
+                 qPrintable(entries[i]->text() + " is out of order"));
+    }
+    // A row ends only where a plain menu bar could not take the next entry.
+    const QList<QMenuBar*> rows = bar->rows();
+    QCOMPARE(rows.size(), bar->rowCountFor(window.width()));
+    for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
+        QList<QAction*> longer = rows[r]->actions();
+        longer.append(rows[r + 1]->actions().first());
+        QVERIFY2(plainBarOverflows(longer, bar->width()),
+                 qPrintable(QString("row %1 could hold one more entry").arg(r)));
+    }
+    if (width >= 1000)
+        QCOMPARE(rows.size(), 1);
+}
+
+void Form1Test::clickOpensEachEntryNextToIt_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("menu");  // empty: the bar command
+    QTest::newRow("File") << 0 << "mnuFile";
+    QTest::newRow("Choose Weather") << 1 << "mnuCW";
+    QTest::newRow("Choose Time") << 2 << "mnuCT";
+    QTest::newRow("Choose Random Weather/Time") << 3 << "";
+}
+
+void Form1Test::clickOpensEachEntryNextToIt()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, menu);
+    CountingSource source;
+    Form1 window(source);
+    showActive(window, 0);
+    QCOMPARE(window.view()->size(), QSize(209, 200));  // at the starting size
+
+    QAction* action = window.menus()->entries().at(entry);
+    QMenuBar* row = rowOf(window, action);
+    const QRect rect = row->actionGeometry(action);
+    const int drawsBefore = source.draws;
+    QTest::mouseClick(row, Qt::LeftButton, {}, rect.center());
+    if (menu.isEmpty()) {
+        QCOMPARE(source.draws, drawsBefore + 2);  // a random pick
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        return;
+    }
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QCOMPARE(popup->objectName(), menu);
+    // Right under its entry, on whichever row that is.
+    QCOMPARE(popup->pos(), row->mapToGlobal(rect.bottomLeft() + QPoint(0, 1)));
+    QCOMPARE(source.draws, drawsBefore);
+    popup->hide();
+}
+
+void Form1Test::keyboardReachesEveryEntry_data()
+{
+    QTest::addColumn<int>("width");  // 0: as the window starts
+    QTest::newRow("rows at the start") << 0;
+    QTest::newRow("one row") << 1000;
+}
+
+void Form1Test::keyboardReachesEveryEntry()
+{
+    QFETCH(int, width);
+    CountingSource source;
+    Form1 window(source);
+    showActive(window, width);
+    QTRY_COMPARE(window.menus()->rows().size(), width ? 1 : window.menus()->rowCountFor(209));
+    const int loaded = source.draws;  // the load's own pick
+
+    // Each key goes where the user's would: to the open drop-down, if any.
+    auto press = [&](Qt::Key key) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key);
+        return openInBar(window);
+    };
+    QCOMPARE(press(Qt::Key_F10), QString("mnuFile"));
+    // Across every entry in order, row after row, and round.
+    QCOMPARE(press(Qt::Key_Right), QString("mnuCW"));
+    QCOMPARE(press(Qt::Key_Right), QString("mnuCT"));
+    QCOMPARE(press(Qt::Key_Right), QString("mnuCR"));
+    QCOMPARE(press(Qt::Key_Right), QString("mnuFile"));
+    QCOMPARE(press(Qt::Key_Left), QString("mnuCR"));
+    QCOMPARE(press(Qt::Key_Left), QString("mnuCT"));
+    QCOMPARE(press(Qt::Key_Left), QString("mnuCW"));
+    QCOMPARE(press(Qt::Key_Left), QString("mnuFile"));
+    QCOMPARE(press(Qt::Key_Left), QString("mnuCR"));
+    QCOMPARE(source.draws, loaded);
+    // Return runs the random choice and closes the bar.
+    QCOMPARE(press(Qt::Key_Return), QString());
+    QCOMPARE(source.draws, loaded + 2);
+    QVERIFY(!qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+
+    // Escape closes, from a drop-down and from the bar command.
+    QCOMPARE(press(Qt::Key_F10), QString("mnuFile"));
+    QCOMPARE(press(Qt::Key_Escape), QString());
+    QCOMPARE(press(Qt::Key_F10), QString("mnuFile"));
+    QCOMPARE(press(Qt::Key_Left), QString("mnuCR"));
+    QCOMPARE(press(Qt::Key_Escape), QString());
+    QVERIFY(!qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+    QCOMPARE(source.draws, loaded + 2);
+    // With the bar closed the shortcuts are the window's again.
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(window.scene().timeOfDay, TimeOfDay::Day);
+}
+
+void Form1Test::openDropDownTakesTheKeys()
+{
+    Form1 window(random_);
+    showActive(window, 0);
+    command(window, "mnuCloud")->trigger();
+    command(window, "mnuNight")->trigger();
+
+    // An open drop-down has the keyboard: no shortcut runs, not even one of
+    // its own items'.
+    QTest::keyClick(&window, Qt::Key_F10);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QCOMPARE(openInBar(window), QString("mnuCW"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(window.scene().weather, WeatherKind::Cloudy);
+    QCOMPARE(openInBar(window), QString("mnuCW"));
+
+    // Closed, the window's shortcuts answer again.
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(window.scene().weather, WeatherKind::Rain);
 }
 
 void Form1Test::shortcutMatchesClick_data()
@@ -339,7 +586,7 @@ void Form1Test::clientAreaStartsAtItsDesignedSize()
     QCOMPARE(window.view()->size(), QSize(209, 200));
     QCOMPARE(window.windowTitle(), QString("Corvalen"));
     // It can be resized, and the next frame fills the new size.
-    window.resize(400, 300 + window.menuBar()->height());
+    window.resize(400, 300 + window.menus()->heightForWidth(400));
     QTRY_COMPARE(window.view()->size(), QSize(400, 300));
     window.Timer1_Timer();
     QCOMPARE(window.lastFrame().scaleWidth(), 400.0f);

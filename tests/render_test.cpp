@@ -84,7 +84,7 @@ std::vector<SceneCase> everyScene()
     for (int w = 0; w < kWeatherKinds; ++w)
         for (int t = 0; t < kTimesOfDay; ++t)
             cases.push_back({static_cast<WeatherKind>(w), static_cast<TimeOfDay>(t), 209, 200, 1});
-    // Large enough for the renderer to draw runs of same-coloured discs sorted.
+    // Large frames: hundreds of flakes and puffs, most on the stamped path.
     cases.push_back({WeatherKind::Snow, TimeOfDay::Day, 1280, 720, 1});
     cases.push_back({WeatherKind::Cloudy, TimeOfDay::Night, 1280, 720, 1});
     for (int w = 0; w < kWeatherKinds; ++w) {

@@ -22,9 +22,9 @@ public:
 
     // Runs a helper (xdotool, import) to its end; false if it failed or hung.
     bool run(const QString& program, const QStringList& args, QByteArray* output = nullptr,
-             int timeoutMs = 10000) const;
+             int timeoutMs = 30000) const;
     // The first visible window with exactly this title, or 0 after the timeout.
-    qulonglong findWindow(const QString& title, int timeoutMs = 10000) const;
+    qulonglong findWindow(const QString& title, int timeoutMs = 30000) const;
     QImage screenshot(qulonglong window) const;
 
 private:

@@ -25,6 +25,13 @@ int complain(const std::string& message)
     return kBadInput;
 }
 
+// A failure after the input was read: status 1.
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "corvalen-frame: %s\n", message.c_str());
+    return kFailed;
+}
+
 bool writeOut(const std::string& text)
 {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -38,7 +45,7 @@ int main(int argc, char** argv)
 
     const ParsedOptions parsed = parseFrameOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.options.help) {
-        std::printf("%s\n", frameUsage().c_str());
+        std::printf("%s\n", frameHelp().c_str());
         return 0;
     }
     if (!parsed.error.empty()) {
@@ -69,7 +76,7 @@ int main(int argc, char** argv)
 
     std::string out;
     auto frame = std::make_unique<FrameRecording>();
-    long long done = 0;
+    long long done = -1;  // -1 while the scene is being picked
     try {
         SceneState state;
         if (!options.weather || !options.time) {
@@ -78,8 +85,14 @@ int main(int argc, char** argv)
                 state.setWeather(*options.weather);
             if (options.time)
                 state.setTimeOfDay(*options.time);
-            out = "Scene " + std::to_string(static_cast<int>(state.weather)) + " " +
-                  std::to_string(static_cast<int>(state.timeOfDay)) + "\n";
+            const std::string scene = "Scene " + std::to_string(static_cast<int>(state.weather)) +
+                                      " " + std::to_string(static_cast<int>(state.timeOfDay)) +
+                                      "\n";
+            // A picture on standard output leaves the line to standard error.
+            if (options.pngPath == "-")
+                std::fputs(scene.c_str(), stderr);
+            else if (!writeOut(scene))
+                return fail("cannot write the trace");
         } else {
             state.setWeather(*options.weather);
             state.setTimeOfDay(*options.time);
@@ -92,28 +105,23 @@ int main(int argc, char** argv)
                 continue;
             out += "Frame " + std::to_string(done + 1) + "\n";
             appendTrace(*frame, out);
-            if (!writeOut(out)) {
-                std::fprintf(stderr, "corvalen-frame: cannot write the trace\n");
-                return kFailed;
-            }
+            if (!writeOut(out))
+                return fail("cannot write the trace");
             out.clear();
         }
     } catch (const RandomsExhausted& exhausted) {
         return complain(*options.randomsPath + ": ran out of random values after " +
-                        std::to_string(exhausted.draws()) + " draws, in frame " +
-                        std::to_string(done + 1));
+                        std::to_string(exhausted.draws()) + " draws, " +
+                        (done < 0 ? std::string("while picking the scene")
+                                  : "in frame " + std::to_string(done + 1)));
     }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "corvalen-frame: cannot write the trace\n");
-        return kFailed;
-    }
+    if (std::fflush(stdout) != 0)
+        return fail("cannot write the trace");
 
     if (options.pngPath) {
         const std::string error = savePng(*frame, *options.pngPath);
-        if (!error.empty()) {
-            std::fprintf(stderr, "corvalen-frame: %s\n", error.c_str());
-            return kFailed;
-        }
+        if (!error.empty())
+            return fail(error);
     }
     return 0;
 }

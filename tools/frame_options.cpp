@@ -1,23 +1,14 @@
 #include "frame_options.h"
 
-#include <array>
+#include "narrow_float.h"
+#include "scene_names.h"
+
 #include <charconv>
 #include <string_view>
 
 namespace corvalen {
 
 namespace {
-
-constexpr std::array<std::string_view, kWeatherKinds> kWeatherNames = {
-    "rain", "snow", "clear", "armageddon", "cloudy"};
-constexpr std::array<std::string_view, 3> kTimeNames = {"day", "night", "evening"};
-
-std::optional<int> parseDigit(const std::string& text, int below)
-{
-    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + below)
-        return text[0] - '0';
-    return std::nullopt;
-}
 
 // Digits with at most one decimal point; no sign, exponent or spaces.
 std::optional<float> parseSide(std::string_view text)
@@ -37,8 +28,8 @@ std::optional<float> parseSide(std::string_view text)
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    const auto side = static_cast<float>(value);
-    if (!(side <= kMaxSide))
+    const auto side = narrowToFloat(value);
+    if (!side || !(*side <= kMaxSide))
         return std::nullopt;
     return side;
 }
@@ -59,22 +50,12 @@ std::optional<Number> parseWhole(const std::string& text)
 
 std::optional<WeatherKind> parseWeather(const std::string& text)
 {
-    for (std::size_t i = 0; i < kWeatherNames.size(); ++i)
-        if (text == kWeatherNames[i])
-            return static_cast<WeatherKind>(i);
-    if (auto digit = parseDigit(text, kWeatherKinds))
-        return static_cast<WeatherKind>(*digit);
-    return std::nullopt;
+    return valueNamed(kWeatherNames, kWeatherKinds, text);
 }
 
 std::optional<TimeOfDay> parseTime(const std::string& text)
 {
-    for (std::size_t i = 0; i < kTimeNames.size(); ++i)
-        if (text == kTimeNames[i])
-            return static_cast<TimeOfDay>(i);
-    if (auto digit = parseDigit(text, kTimesOfDay))
-        return static_cast<TimeOfDay>(*digit);
-    return std::nullopt;
+    return valueNamed(kTimeNames, kTimesOfDay, text);
 }
 
 std::optional<std::pair<float, float>> parseSize(const std::string& text)
@@ -92,9 +73,30 @@ std::optional<std::pair<float, float>> parseSize(const std::string& text)
 
 std::string frameUsage()
 {
-    return "usage: corvalen-frame (--trace | --png FILE) "
-           "[--weather rain|snow|clear|armageddon|cloudy|0-4] [--time day|night|evening|0-4] "
-           "[--size WxH] [--frames N] [--seed S | --randoms FILE]";
+    return "usage: corvalen-frame --trace|--png FILE|--trace --png FILE [--weather " +
+           namesOf(kWeatherNames, kWeatherKinds, "|") + "] [--time " +
+           namesOf(kTimeNames, kTimesOfDay, "|") +
+           "] [--size WxH] [--frames N] [--seed S | --randoms FILE]";
+}
+
+std::string frameHelp()
+{
+    const FrameOptions defaults;
+    auto number = [](float side) { return std::to_string(static_cast<long long>(side)); };
+    return frameUsage() +
+           "\n"
+           "  --trace         print every drawing call of each frame, after a line 'Frame k'\n"
+           "  --png FILE      save the last frame as a PNG picture; - for standard output\n"
+           "  --weather W     the weather, in any letter case (default: picked at random)\n"
+           "  --time T        the time of day, in any letter case (default: picked at random)\n"
+           "  --size WxH      the frame's size (default " + number(defaults.width) + "x" +
+           number(defaults.height) + ")\n"
+           "  --frames N      how many frames to make (default " + std::to_string(defaults.frames) +
+           ")\n"
+           "  --seed S        the random source's seed (default: from the clock)\n"
+           "  --randoms FILE  take the random values, each in [0, 1), from FILE in order\n"
+           "Either --trace or --png or both. Leaving out --weather or --time picks the scene\n"
+           "as the program does at start-up and prints it first as 'Scene <weather> <time>'.";
 }
 
 ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
@@ -132,12 +134,13 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
         } else if (name == "--weather") {
             o.weather = parseWeather(value);
             if (!o.weather)
-                return fail("--weather '" + value +
-                            "' is not one of rain, snow, clear, armageddon, cloudy or 0-4");
+                return fail("--weather '" + value + "' is not one of " +
+                            namesOf(kWeatherNames, kWeatherKinds, ", "));
         } else if (name == "--time") {
             o.time = parseTime(value);
             if (!o.time)
-                return fail("--time '" + value + "' is not one of day, night, evening or 0-4");
+                return fail("--time '" + value + "' is not one of " +
+                            namesOf(kTimeNames, kTimesOfDay, ", "));
         } else if (name == "--size") {
             const auto size = parseSize(value);
             if (!size)
@@ -164,7 +167,9 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
     if (o.seed && o.randomsPath)
         return fail("--seed and --randoms cannot be used together");
     if (!o.trace && !o.pngPath)
-        return fail("say --trace or --png FILE");
+        return fail("say --trace or --png FILE, or both");
+    if (o.trace && o.pngPath == "-")
+        return fail("--trace and --png - cannot both write to standard output");
     return parsed;
 }
 

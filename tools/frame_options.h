@@ -30,7 +30,9 @@ struct ParsedOptions {
 // Reads the arguments after the program name.
 ParsedOptions parseFrameOptions(const std::vector<std::string>& args);
 
+// The one usage line, and the usage with every option and its default for --help.
 std::string frameUsage();
+std::string frameHelp();
 
 // The largest side accepted: above 2^24 a float no longer holds every whole
 // number, so random points could land on the far edge.

@@ -3,10 +3,12 @@
 #include "frame_recording.h"
 #include "frame_renderer.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 
 #include <cmath>
+#include <cstdio>
 
 namespace corvalen {
 
@@ -26,6 +28,14 @@ std::string savePng(const FrameRecording& frame, const std::string& path)
     image.fill(Qt::black);
     FrameRenderer().render(frame, image);
 
+    if (path == "-") {
+        QFile out;
+        QImageWriter writer(&out, "png");
+        if (std::fflush(stdout) != 0 || !out.open(stdout, QIODevice::WriteOnly) ||
+            !writer.write(image) || !out.flush())
+            return "cannot write the picture to standard output";
+        return {};
+    }
     QImageWriter writer(QString::fromStdString(path), "png");
     if (!writer.write(image))
         return "cannot write '" + path + "': " + writer.errorString().toStdString();

@@ -6,8 +6,9 @@ namespace corvalen {
 
 class FrameRecording;
 
-// Renders the frame at its recorded size and saves it as a PNG; returns an
-// error message, or an empty string on success.
+// Renders the frame at its recorded size and saves it as a PNG, to standard
+// output when the path is "-"; returns an error message, or an empty string
+// on success.
 std::string savePng(const FrameRecording& frame, const std::string& path);
 
 // The largest side of a picture, in pixels.

@@ -1,5 +1,7 @@
 #include "randoms_file.h"
 
+#include "narrow_float.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -54,12 +56,13 @@ RandomsFile parseRandoms(const std::string& text)
             file.error = where + " is not a number";
             return file;
         }
-        const auto value = static_cast<float>(number);
-        if (!(value >= 0.0f && value < 1.0f)) {
+        // Rounding may reach 1: 0.99999999 becomes 1.0f.
+        const auto value = narrowToFloat(number);
+        if (!value || !(*value >= 0.0f && *value < 1.0f)) {
             file.error = where + " is outside [0, 1) in single precision";
             return file;
         }
-        file.values.push_back(value);
+        file.values.push_back(*value);
     }
     return file;
 }

@@ -339,3 +339,39 @@ TEST(DamageRectsTest, FarApartShapesKeepSeparateRectanglesCloseOnesJoin)
 
 }  // namespace
 }  // namespace corvalen
+
+namespace corvalen {
+namespace {
+
+// A partial repaint starts from the state the frame before left behind: a
+// frame that erases with cls() alone uses the colour set before.
+TEST(FrameRendererStateTest, AFrameLeavesTheStateItSetAndCarriesTheRest)
+{
+    FrameRecording frame;
+    frame.beginFrame(10, 10);
+    frame.setBackColor(rgb(1, 2, 3));
+    frame.setFillStyle(kFillSolid);
+    frame.setFillColor(rgb(4, 5, 6));
+    const RasterSurface::State set = FrameRenderer::stateAfter(frame, {});
+    EXPECT_EQ(set.backColor, rgb(1, 2, 3));
+    EXPECT_EQ(set.fillStyle, kFillSolid);
+    EXPECT_EQ(set.fillColor, rgb(4, 5, 6));
+
+    frame.beginFrame(10, 10);
+    frame.cls();
+    frame.circle(5, 5, 2, rgb(9, 9, 9));
+    const RasterSurface::State carried = FrameRenderer::stateAfter(frame, set);
+    EXPECT_EQ(carried.backColor, set.backColor);
+    EXPECT_EQ(carried.fillStyle, set.fillStyle);
+    EXPECT_EQ(carried.fillColor, set.fillColor);
+
+    // The erase of that frame, repainted in part, uses the carried colour.
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    FrameRenderer().render(frame, image, QRect(0, 0, 3, 3), carried);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(image.pixel(9, 9), qRgb(255, 255, 255)) << "outside the clip";
+}
+
+}  // namespace
+}  // namespace corvalen

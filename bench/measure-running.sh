@@ -121,7 +121,7 @@ for size in "${sizes[@]}"; do
     show "$a" ctrl+r
     coproc SAVER { /usr/bin/python3 -u bench/screen_saver_stand_in.py; }
     saver_pid=$SAVER_PID
-    read -r _ <&"${SAVER[0]}"
+    read -r _ <&"${SAVER[0]}" || fail "the screen saver's stand-in did not start (python3-dbus?)"
     echo on >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 1
     read -r c x f n < <(turn "$pid" "$work/a")
     echo "$size $c $x $f $n" | awk '{ t = $5 / 1e9

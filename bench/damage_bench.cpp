@@ -76,7 +76,11 @@ void BM_RenderChanged(benchmark::State& state)
     FrameDamage damage;
     RasterSurface::State start;
     std::size_t next = 0;
+    renderer.render(frames[0], image, image.rect(), start);  // warm: stamps are made here
+    const std::size_t before = testing::allocationsSoFar();
+    long long count = 0;
     for (auto _ : state) {
+        ++count;
         const FrameRecording& frame = frames[next];
         damage.setFrame(frame, size, 1);
         renderer.render(frame, image, damage.changed(), start);
@@ -85,6 +89,8 @@ void BM_RenderChanged(benchmark::State& state)
         next = (next + 1) % kFrames;
         benchmark::DoNotOptimize(image.constBits());
     }
+    state.counters["allocs/frame"] = static_cast<double>(testing::allocationsSoFar() - before) /
+                                     static_cast<double>(count);
 }
 
 void BM_RenderWhole(benchmark::State& state)

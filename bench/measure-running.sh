@@ -5,15 +5,15 @@
 # reports each program's CPU and the X server's CPU (% of one core, all
 # threads, from /proc/PID/task/*/schedstat) and the frames presented per
 # second; the two programs take turns, A B A B, only one window mapped at a
-# time. Then the program alone: hidden (unmapped, as when minimised) and
+# time, and each figure is the median of the rounds. Then the program alone: hidden (unmapped, as when minimised) and
 # behind an active screen saver (a stand-in on a private session bus).
 #   bench/measure-running.sh [build-dir] [seconds per turn] [rounds] [sizes...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/xvfb-session.sh
 build=${1:-build}
-seconds=${2:-1.5}
-rounds=${3:-2}
+seconds=${2:-2}
+rounds=${3:-3}
 shift $(( $# > 3 ? 3 : $# ))
 sizes=("$@")
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(209x200 1280x720 1920x1080)
@@ -59,7 +59,7 @@ stats_ns() { sed -n 's/.*ns=\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
 
 window_of() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
 
-# One turn of one program: "cpu_ns x_ns frames seconds".
+# One turn of one program: "cpu% x% fps".
 turn() {
   local pid=$1 stats=$2
   local f0 n0 c0 x0 f1 n1 c1 x1
@@ -67,7 +67,18 @@ turn() {
   sleep "$seconds"
   f1=$(next_count "$stats"); n1=$(stats_ns "$stats"); c1=$(cpu_ns "$pid"); x1=$(cpu_ns "$XVFB_PID")
   # CPU over the same stretch as the frames: from one stats write to another.
-  echo "$(( c1 - c0 )) $(( x1 - x0 )) $(( f1 - f0 )) $(( n1 - n0 ))"
+  awk -v c=$(( c1 - c0 )) -v x=$(( x1 - x0 )) -v f=$(( f1 - f0 )) -v n=$(( n1 - n0 )) \
+    'BEGIN { printf "%.3f %.3f %.2f\n", 100 * c / n, 100 * x / n, f * 1e9 / n }'
+}
+
+# The median of each column of the lines in a file.
+medians() {
+  local columns i
+  columns=$(head -n 1 "$1" | wc -w)
+  for i in $(seq "$columns"); do
+    cut -d' ' -f"$i" "$1" | sort -g |
+      awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  done | paste -sd' '
 }
 
 show() {  # window keys...
@@ -94,19 +105,18 @@ for size in "${sizes[@]}"; do
   xdotool windowunmap --sync "$b"
   for entry in rain:ctrl+r snow:ctrl+s clear:ctrl+l armageddon:ctrl+a cloudy:ctrl+c; do
     weather=${entry%%:*}; key=${entry#*:}
-    sums_a="0 0 0 0"; sums_b="0 0 0 0"
+    : >"$work/turns"
     for _ in $(seq "$rounds"); do
       xdotool windowunmap --sync "$b"; show "$a" ctrl+d "$key"
-      sums_a=$(echo "$sums_a $(turn "$pid" "$work/a")" | awk '{print $1+$5, $2+$6, $3+$7, $4+$8}')
+      ta=$(turn "$pid" "$work/a")
       xdotool windowunmap --sync "$a"; show "$b" ctrl+d "$key"
-      sums_b=$(echo "$sums_b $(turn "$plain_pid" "$work/b")" | awk '{print $1+$5, $2+$6, $3+$7, $4+$8}')
+      tb=$(turn "$plain_pid" "$work/b")
+      echo "$ta $tb" >>"$work/turns"
     done
-    echo "$size $weather $sums_a $sums_b" | awk '{
-      ta = $6 / 1e9; tb = $10 / 1e9
-      pa = 100 * $3 / 1e9 / ta; xa = 100 * $4 / 1e9 / ta
-      pb = 100 * $7 / 1e9 / tb; xb = 100 * $8 / 1e9 / tb
+    # Medians over the rounds, each column on its own.
+    echo "$size $weather $(medians "$work/turns")" | awk '{
       printf "%-10s %-11s | %8.1f + %-11.1f %6.1f | %8.1f + %-11.1f %6.1f | %6.2fx\n",
-             $1, $2, pa, xa, $5 / ta, pb, xb, $9 / tb, (pa + xa) / (pb + xb) }'
+             $1, $2, $3, $4, $5, $6, $7, $8, ($3 + $4) / ($6 + $7) }'
   done
   xdotool windowunmap --sync "$b"
   xdotool windowmap --sync "$a"
@@ -114,22 +124,19 @@ for size in "${sizes[@]}"; do
     # Hidden, as a minimised window is, and behind an active screen saver:
     # no frames should be made.
     show "$a" ctrl+r
-    xdotool windowunmap --sync "$a"; sleep 0.5
-    read -r c x f n < <(turn "$pid" "$work/a")
-    echo "$size $c $x $f $n" | awk '{ t = $5 / 1e9
-      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(hidden)", 100*$2/1e9/t, 100*$3/1e9/t, $4/t }'
+    xdotool windowunmap --sync "$a"; sleep 1
+    echo "$size $(turn "$pid" "$work/a")" | awk '{
+      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(hidden)", $2, $3, $4 }'
     show "$a" ctrl+r
     coproc SAVER { /usr/bin/python3 -u bench/screen_saver_stand_in.py; }
     saver_pid=$SAVER_PID
     read -r _ <&"${SAVER[0]}" || fail "the screen saver's stand-in did not start (python3-dbus?)"
     echo on >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 1
-    read -r c x f n < <(turn "$pid" "$work/a")
-    echo "$size $c $x $f $n" | awk '{ t = $5 / 1e9
-      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(locked)", 100*$2/1e9/t, 100*$3/1e9/t, $4/t }'
-    echo off >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 0.5
-    read -r c x f n < <(turn "$pid" "$work/a")
-    echo "$size $c $x $f $n" | awk '{ t = $5 / 1e9
-      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(unlocked)", 100*$2/1e9/t, 100*$3/1e9/t, $4/t }'
+    echo "$size $(turn "$pid" "$work/a")" | awk '{
+      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(locked)", $2, $3, $4 }'
+    echo off >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 1
+    echo "$size $(turn "$pid" "$work/a")" | awk '{
+      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(unlocked)", $2, $3, $4 }'
   fi
   kill "$pid" "$plain_pid"; wait "$pid" "$plain_pid" 2>/dev/null || true
   pid=""; plain_pid=""

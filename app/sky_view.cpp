@@ -161,6 +161,17 @@ void SkyView::drawInto(QImage& image, const QRegion& region)
     }
 }
 
+void SkyView::drawChanged(QImage& image)
+{
+    std::size_t count = 0;
+    for (const QRect& r : damage_.changed()) {
+        const QRect pixels = r.intersected(image.rect());
+        if (!pixels.isEmpty() && count < clips_.size())
+            clips_[count++] = pixels;
+    }
+    renderer_.render(frame_, image, std::span<const QRect>(clips_.data(), count), frameStart_);
+}
+
 void SkyView::noteShown(const QRegion& painted)
 {
     const QSize pixels = pixelSize();
@@ -182,7 +193,12 @@ void SkyView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (QImage* window = windowPixels(painter)) {
-        drawInto(*window, event->region());
+        // Asked for no more than the frame changed: the changed rectangles
+        // themselves, rather than the many bands Qt's region cuts them into.
+        if (framePending_ && !frame_.calls().empty() && (event->region() - pending_).isEmpty())
+            drawChanged(*window);
+        else
+            drawInto(*window, event->region());
         noteShown(event->region());
         return;
     }

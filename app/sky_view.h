@@ -48,6 +48,7 @@ private:
     // goes elsewhere (a grab) or not pixel for pixel.
     QImage* windowPixels(QPainter& painter);
     void drawInto(QImage& image, const QRegion& region);
+    void drawChanged(QImage& image);
     void noteShown(const QRegion& painted);
 
     const FrameRecording& frame_;

@@ -4,6 +4,7 @@
 #include "full_screen_keys.h"
 #include "paint_frame.h"
 #include "random_source.h"
+#include "screen_lock_watch.h"
 #include "sky_view.h"
 #include "wrapping_menu_bar.h"
 
@@ -41,6 +42,9 @@ Form1::Form1(RandomSource& random, QWidget* parent)
 
     Form_Load();
     Timer1->start();
+    // No frames behind a lock screen either.
+    new ScreenLockWatch(*Timer1, *this, QDBusConnection::sessionBus(),
+                        QDBusConnection::systemBus(), this);
 
     // The client area starts at its designed size, the menu rows above it
     // as many as that width needs. Narrower than the widest entry, an entry

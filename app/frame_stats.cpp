@@ -24,7 +24,11 @@ void FrameStats::write() const
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
-    file.write(QByteArray::number(view_.framesShown()) + " " + QByteArray::number(now) + "\n");
+    const FrameCounts& counts = view_.counts();
+    file.write("ticks=" + QByteArray::number(counts.ticks) +
+               " rendered=" + QByteArray::number(counts.rendered) +
+               " presented=" + QByteArray::number(counts.presented) +
+               " ns=" + QByteArray::number(now) + "\n");
     file.commit();
 }
 

@@ -8,10 +8,12 @@ namespace corvalen {
 
 class SkyView;
 
-// For measurements only: when CORVALEN_FRAME_STATS names a file, the number
-// of frames shown so far and the steady clock's time in nanoseconds are
-// written to it twice a second, so a script can work out the frame rate the
-// program achieves. Off otherwise.
+// For measurements only: when CORVALEN_FRAME_STATS names a file, one line
+// "ticks=T rendered=R presented=P ns=N" is written to it twice a second:
+// the ticks so far, the frames whose changes were drawn into the window, the
+// frames the screen came to show (drawn, or needing no change), and the
+// steady clock's time in nanoseconds, so a script can work out the rates
+// the program achieves. Off otherwise.
 class FrameStats final : public QObject {
     Q_OBJECT
 public:

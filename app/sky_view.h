@@ -1,17 +1,29 @@
 #pragma once
 
+#include "frame_damage.h"
 #include "frame_renderer.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
+
+#include <array>
 
 namespace corvalen {
 
 class FrameRecording;
 
+// What the window has done with its frames so far.
+struct FrameCounts {
+    long long ticks = 0;      // frames painted into the recording
+    long long rendered = 0;   // frames whose changes were drawn into the window
+    long long presented = 0;  // frames the screen came to show, drawn or unchanged
+};
+
 // The window's client area. The tick paints a frame into the recording and
-// calls showFrame(); painting renders that recording once into an image and
-// copies the exposed part out, so an expose or a resize between ticks shows
+// calls showFrame(), which asks for a repaint of only the pixels the frame
+// changes; painting draws the recording straight into the window's buffer
+// inside the area asked for, so an expose or a resize between ticks shows
 // the last frame again without drawing new random numbers.
 class SkyView final : public QWidget {
     Q_OBJECT
@@ -20,18 +32,42 @@ public:
 
     QSize sizeHint() const override;
     void showFrame();
-    // How many new frames have reached the screen.
-    long long framesShown() const { return framesShown_; }
+    // Paced, at most one frame is presented per frame the window system
+    // shows (the compositor's frame callback on Wayland); a tick whose frame
+    // is still waiting is replaced by the next. Unpaced, every tick repaints.
+    void setPacedPresentation(bool paced) { paced_ = paced; }
+    const FrameCounts& counts() const { return counts_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QSize pixelSize() const;
+    // The window buffer's pixels under this widget, or null when painting
+    // goes elsewhere (a grab) or not pixel for pixel.
+    QImage* windowPixels(QPainter& painter);
+    void drawInto(QImage& image, const QRegion& region);
+    void drawChanged(QImage& image);
+    void noteShown(const QRegion& painted);
+
     const FrameRecording& frame_;
     FrameRenderer renderer_;
+    FrameDamage damage_;
+    // The renderer's state at the start of the current frame and after it.
+    RasterSurface::State frameStart_;
+    RasterSurface::State frameEnd_;
+    // A header over the window buffer's pixels, rebuilt only when they move.
+    QImage windowView_;
+    // For painting anywhere but the window buffer.
     QImage image_;
-    bool imageCurrent_ = false;
-    long long framesShown_ = 0;
+    QRegion pending_;  // what the current frame still has to repaint
+    std::array<QRect, 64> clips_{};  // a paint's rectangles, in pixels
+    bool framePending_ = false;
+    bool paced_ = false;
+    bool updateRequested_ = false;
+    QWindow* watchedWindow_ = nullptr;
+    FrameCounts counts_;
 };
 
 }  // namespace corvalen

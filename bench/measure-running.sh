@@ -1,75 +1,143 @@
 #!/usr/bin/env bash
-# Measures the running program under Xvfb: for each window size and weather,
-# the process's CPU use (user + system, as a share of one core, from /proc)
-# and the frames it shows per second; then the same while the window is
-# hidden, as a minimised window is.
-#   bench/measure-running.sh [build-dir] [seconds per weather] [sizes...]
+# Measures the running program under Xvfb beside the plain-QPainter program
+# (bench/plain_painter_program.cpp), which makes the same frames and draws
+# each whole in paintEvent. For each window size and weather (day sky) it
+# reports each program's CPU and the X server's CPU (% of one core, all
+# threads, from /proc/PID/task/*/schedstat) and the frames presented per
+# second; the two programs take turns, A B A B, only one window mapped at a
+# time, and each figure is the median of the rounds. Then the program alone: hidden (unmapped, as when minimised) and
+# behind an active screen saver (a stand-in on a private session bus).
+#   bench/measure-running.sh [build-dir] [seconds per turn] [rounds] [sizes...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/xvfb-session.sh
 build=${1:-build}
-seconds=${2:-5}
-shift $(( $# > 2 ? 2 : $# ))
+seconds=${2:-2}
+rounds=${3:-3}
+shift $(( $# > 3 ? 3 : $# ))
 sizes=("$@")
-[[ ${#sizes[@]} -gt 0 ]] || sizes=(209x200 1280x720)
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(209x200 1280x720 1920x1080)
 program="$build/app/corvalen"
-[[ -x "$program" ]] || { echo "measure-running: no program at $program (build first)" >&2; exit 2; }
+plain="$build/bench/plain-painter"
+for p in "$program" "$plain"; do
+  [[ -x "$p" ]] || { echo "measure-running: no program at $p (build with -DCORVALEN_BENCHMARKS=ON first)" >&2; exit 2; }
+done
+command -v dbus-daemon >/dev/null || { echo "measure-running: dbus-daemon is missing" >&2; exit 2; }
 
 begin_session measure-running
+plain_pid=""; bus_pid=""; saver_pid=""
+stop_all() {
+  for p in "$plain_pid" "$saver_pid" "$bus_pid"; do [[ -n "$p" ]] && kill "$p" 2>/dev/null; done
+  end_session
+}
+trap stop_all EXIT
 
 start_xvfb 1920x1080 || fail "Xvfb did not start"
+# A private session bus, so the screen saver's stand-in reaches only this run.
+# (Into a file: the forked daemon keeps its standard output open.)
+dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } <"$work/bus"
+export DBUS_SESSION_BUS_ADDRESS
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# Waits for the next write of the stats file and prints "frames nanoseconds".
-frames_now() {
-  local before
-  before=$(cat "$work/frames" 2>/dev/null || true)
-  for _ in $(seq 50); do
-    local now
-    now=$(cat "$work/frames" 2>/dev/null || true)
-    [[ -n "$now" && "$now" != "$before" ]] && { echo "$now"; return; }
+# CPU nanoseconds used so far by every thread of a process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+now_ns() { date +%s%N; }
+presented() { sed -n 's/.*presented=\([0-9]*\).*/\1/p' "$1" 2>/dev/null | grep . || echo 0; }
+# Waits for the next write of a stats file (twice a second) and prints its count.
+next_count() {
+  local before now
+  before=$(cat "$1" 2>/dev/null || true)
+  for _ in $(seq 60); do
+    now=$(cat "$1" 2>/dev/null || true)
+    [[ -n "$now" && "$now" != "$before" ]] && break
     sleep 0.02
   done
-  echo "$before"
+  presented "$1"
+}
+# The frame count comes from the program's own stats line, with its time.
+stats_ns() { sed -n 's/.*ns=\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
+
+window_of() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
+
+# One turn of one program: "cpu% x% fps".
+turn() {
+  local pid=$1 stats=$2
+  local f0 n0 c0 x0 f1 n1 c1 x1
+  f0=$(next_count "$stats"); n0=$(stats_ns "$stats"); c0=$(cpu_ns "$pid"); x0=$(cpu_ns "$XVFB_PID")
+  sleep "$seconds"
+  f1=$(next_count "$stats"); n1=$(stats_ns "$stats"); c1=$(cpu_ns "$pid"); x1=$(cpu_ns "$XVFB_PID")
+  # CPU over the same stretch as the frames: from one stats write to another.
+  awk -v c=$(( c1 - c0 )) -v x=$(( x1 - x0 )) -v f=$(( f1 - f0 )) -v n=$(( n1 - n0 )) \
+    'BEGIN { printf "%.3f %.3f %.2f\n", 100 * c / n, 100 * x / n, f * 1e9 / n }'
 }
 
-printf '%-10s %-11s %8s %8s %9s\n' size weather "cpu %" fps interval
+# The median of each column of the lines in a file.
+medians() {
+  local columns i
+  columns=$(head -n 1 "$1" | wc -w)
+  for i in $(seq "$columns"); do
+    cut -d' ' -f"$i" "$1" | sort -g |
+      awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  done | paste -sd' '
+}
+
+show() {  # window keys...
+  local window=$1; shift
+  xdotool windowmap --sync "$window"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  for k in "$@"; do xdotool key --clearmodifiers "$k"; done
+  sleep 0.6  # the weather settles, the first whole frame is out
+}
+
+printf '%-10s %-11s | %-22s %6s | %-22s %6s | %7s\n' size weather \
+  "corvalen cpu+X %" fps "plain cpu+X %" fps ratio
 for size in "${sizes[@]}"; do
   width=${size%x*}; height=${size#*x}
-  CORVALEN_FRAME_STATS="$work/frames" "$program" &
-  pid=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Corvalen$' | head -n 1)
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  CORVALEN_FRAME_STATS="$work/a" "$program" & pid=$!
+  CORVALEN_FRAME_STATS="$work/b" "$plain" & plain_pid=$!
+  a=$(window_of '^Corvalen$') || fail "no Corvalen window"
+  b=$(window_of '^Plain painter$') || fail "no plain painter window"
+  eval "$(xdotool getwindowgeometry --shell "$a")"
   bar=$(( HEIGHT - 200 ))  # the menu bar above the 209 x 200 client area
-  xdotool windowsize --sync "$window" "$width" $(( height + bar )) 2>/dev/null || true
-  xdotool windowfocus --sync "$window"
-  xdotool key --clearmodifiers ctrl+d
+  xdotool windowsize --sync "$a" "$width" $(( height + bar )) 2>/dev/null || true
+  xdotool windowsize --sync "$b" "$width" "$height" 2>/dev/null || true
+  xdotool windowmove "$a" 0 0 windowmove "$b" 0 0
+  xdotool windowunmap --sync "$b"
   for entry in rain:ctrl+r snow:ctrl+s clear:ctrl+l armageddon:ctrl+a cloudy:ctrl+c; do
-    weather=${entry%%:*}
-    xdotool key --clearmodifiers "${entry#*:}"
-    sleep 1  # the new weather settles
-    read -r f0 n0 < <(frames_now); c0=$(cpu_ticks "$pid")
-    sleep "$seconds"
-    read -r f1 n1 < <(frames_now); c1=$(cpu_ticks "$pid")
-    interval=10; [[ $weather == cloudy ]] && interval=25
-    awk -v f0="$f0" -v f1="$f1" -v n0="$n0" -v n1="$n1" -v c0="$c0" -v c1="$c1" -v hz="$ticks" \
-        -v size="$size" -v weather="$weather" -v interval="$interval" 'BEGIN {
-      secs = (n1 - n0) / 1e9
-      printf "%-10s %-11s %8.2f %8.1f %6d ms\n", size, weather, 100 * (c1 - c0) / hz / secs, (f1 - f0) / secs, interval
-    }'
+    weather=${entry%%:*}; key=${entry#*:}
+    : >"$work/turns"
+    for _ in $(seq "$rounds"); do
+      xdotool windowunmap --sync "$b"; show "$a" ctrl+d "$key"
+      ta=$(turn "$pid" "$work/a")
+      xdotool windowunmap --sync "$a"; show "$b" ctrl+d "$key"
+      tb=$(turn "$plain_pid" "$work/b")
+      echo "$ta $tb" >>"$work/turns"
+    done
+    # Medians over the rounds, each column on its own.
+    echo "$size $weather $(medians "$work/turns")" | awk '{
+      printf "%-10s %-11s | %8.1f + %-11.1f %6.1f | %8.1f + %-11.1f %6.1f | %6.2fx\n",
+             $1, $2, $3, $4, $5, $6, $7, $8, ($3 + $4) / ($6 + $7) }'
   done
-  # Hidden (unmapped, as a minimised window is): no frames should be made.
-  xdotool windowunmap --sync "$window"
-  sleep 1
-  read -r f0 n0 < <(frames_now); c0=$(cpu_ticks "$pid")
-  sleep "$seconds"
-  read -r f1 n1 < <(frames_now); c1=$(cpu_ticks "$pid")
-  awk -v f0="$f0" -v f1="$f1" -v n0="$n0" -v n1="$n1" -v c0="$c0" -v c1="$c1" -v hz="$ticks" \
-      -v size="$size" -v secs="$seconds" 'BEGIN {
-    printf "%-10s %-11s %8.2f %8.1f %9s\n", size, "(hidden)", 100 * (c1 - c0) / hz / secs, (f1 - f0) / secs, "-"
-  }'
-  xdotool windowmap --sync "$window"
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  pid=""
+  xdotool windowunmap --sync "$b"
+  xdotool windowmap --sync "$a"
+  if [[ $size == "${sizes[-1]}" ]]; then
+    # Hidden, as a minimised window is, and behind an active screen saver:
+    # no frames should be made.
+    show "$a" ctrl+r
+    xdotool windowunmap --sync "$a"; sleep 1
+    echo "$size $(turn "$pid" "$work/a")" | awk '{
+      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(hidden)", $2, $3, $4 }'
+    show "$a" ctrl+r
+    coproc SAVER { /usr/bin/python3 -u bench/screen_saver_stand_in.py; }
+    saver_pid=$SAVER_PID
+    read -r _ <&"${SAVER[0]}" || fail "the screen saver's stand-in did not start (python3-dbus?)"
+    echo on >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 1
+    echo "$size $(turn "$pid" "$work/a")" | awk '{
+      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(locked)", $2, $3, $4 }'
+    echo off >&"${SAVER[1]}"; read -r _ <&"${SAVER[0]}"; sleep 1
+    echo "$size $(turn "$pid" "$work/a")" | awk '{
+      printf "%-10s %-11s | %8.2f + %-11.2f %6.1f |\n", $1, "(unlocked)", $2, $3, $4 }'
+  fi
+  kill "$pid" "$plain_pid"; wait "$pid" "$plain_pid" 2>/dev/null || true
+  pid=""; plain_pid=""
 done

@@ -4,6 +4,11 @@
 #include "frame_recording.h"
 #include "raster_surface.h"
 
+#include <QRect>
+
+#include <array>
+#include <span>
+
 class QImage;
 
 namespace corvalen {
@@ -16,10 +21,26 @@ class FrameRenderer {
 public:
     void render(const FrameRecording& frame, QImage& image);
 
+    // Draws only the pixels of `frame` inside each of `clips` (image
+    // pixels), exactly as a whole render from the state `start` would, so a
+    // window can repaint just the area a frame changes, or an exposed part.
+    void render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
+                const RasterSurface::State& start);
+    void render(const FrameRecording& frame, QImage& image, const QRect& clip,
+                const RasterSurface::State& start)
+    {
+        render(frame, image, std::span<const QRect>(&clip, 1), start);
+    }
+    // The state a frame leaves behind for the next one.
+    static RasterSurface::State stateAfter(const FrameRecording& frame,
+                                           RasterSurface::State start);
+
 private:
     DiscStamps stamps_;
     // What the surface holds between frames, as a window's would.
     RasterSurface::State state_;
+    // Each call's pixels in the frame being drawn, worked out once for all clips.
+    std::array<QRect, FrameRecording::kCapacity> bounds_{};
 };
 
 }  // namespace corvalen

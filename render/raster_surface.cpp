@@ -66,7 +66,9 @@ RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
     : stamps_(stamps),
       width_(image.width()),
       height_(image.height()),
-      scale_(static_cast<float>(image.devicePixelRatio()))
+      scale_(static_cast<float>(image.devicePixelRatio())),
+      clipRight_(width_),
+      clipBottom_(height_)
 {
     // Every pixel is written as one 32-bit word; any other depth would be
     // written past its rows' ends.
@@ -74,6 +76,15 @@ RasterSurface::RasterSurface(QImage& image, DiscStamps& stamps)
         qFatal("RasterSurface needs an image of 32-bit pixels, not %d-bit", image.depth());
     bits_ = reinterpret_cast<std::uint32_t*>(image.bits());
     stride_ = image.bytesPerLine() / 4;
+}
+
+void RasterSurface::setClip(const QRect& pixels)
+{
+    const QRect clip = pixels.intersected(QRect(0, 0, width_, height_));
+    clipLeft_ = clip.isEmpty() ? 0 : clip.left();
+    clipTop_ = clip.isEmpty() ? 0 : clip.top();
+    clipRight_ = clip.isEmpty() ? 0 : clip.right() + 1;
+    clipBottom_ = clip.isEmpty() ? 0 : clip.bottom() + 1;
 }
 
 float RasterSurface::scaleWidth() const { return static_cast<float>(width_) / scale_; }
@@ -94,8 +105,8 @@ void RasterSurface::eraseIfPending()
     if (!erasePending_)
         return;
     const std::uint32_t back = toPixel(state_.backColor);
-    for (int y = 0; y < height_; ++y)
-        std::fill(row(y), row(y) + width_, back);
+    for (int y = clipTop_; y < clipBottom_; ++y)
+        std::fill(row(y) + clipLeft_, row(y) + clipRight_, back);
     erasePending_ = false;
 }
 
@@ -139,7 +150,8 @@ bool RasterSurface::stampDisc(const Disc& disc)
             blendAlpha(dst, colour, a);
     };
 
-    if (left >= 0 && top >= 0 && left + stamp->size <= width_ && top + stamp->size <= height_) {
+    if (left >= clipLeft_ && top >= clipTop_ && left + stamp->size <= clipRight_ &&
+        top + stamp->size <= clipBottom_) {
         // Wholly inside the image, as nearly every stamp is: no clipping.
         for (int sy = 0; sy < stamp->size; ++sy) {
             const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
@@ -155,12 +167,13 @@ bool RasterSurface::stampDisc(const Disc& disc)
         return true;
     }
 
-    const int firstRow = static_cast<int>(std::max<long long>(0, -top));
-    const int lastRow = static_cast<int>(std::min<long long>(stamp->size - 1, height_ - 1 - top));
+    const int firstRow = static_cast<int>(std::max<long long>(0, clipTop_ - top));
+    const int lastRow =
+        static_cast<int>(std::min<long long>(stamp->size - 1, clipBottom_ - 1 - top));
     for (int sy = firstRow; sy <= lastRow; ++sy) {
         const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
-        const long long from = std::max<long long>(left + span.first, 0);
-        const long long to = std::min<long long>(left + span.last, width_ - 1);
+        const long long from = std::max<long long>(left + span.first, clipLeft_);
+        const long long to = std::min<long long>(left + span.last, clipRight_ - 1);
         const std::uint16_t* alpha = &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)];
         std::uint32_t* pixels = row(static_cast<int>(top + sy));
         for (long long px = from; px <= to; ++px) {
@@ -175,16 +188,16 @@ bool RasterSurface::stampDisc(const Disc& disc)
 void RasterSurface::drawDisc(const Disc& disc)
 {
     const float cx = disc.cx, cy = disc.cy, outer = disc.reach;
-    const int y0 = std::max(0, floorToInt(cy - outer));
-    const int y1 = std::min(height_ - 1, floorToInt(cy + outer));
+    const int y0 = std::max(clipTop_, floorToInt(cy - outer));
+    const int y1 = std::min(clipBottom_ - 1, floorToInt(cy + outer));
     for (int py = y0; py <= y1; ++py) {
         const float dy = static_cast<float>(py) + 0.5f - cy;
         const float reach2 = outer * outer - dy * dy;
         if (reach2 <= 0)
             continue;
         const float reach = std::sqrt(reach2);
-        const int x0 = std::max(0, floorToInt(cx - reach - 0.5f) + 1);
-        const int x1 = std::min(width_ - 1, floorToInt(cx + reach - 0.5f));
+        const int x0 = std::max(clipLeft_, floorToInt(cx - reach - 0.5f) + 1);
+        const int x1 = std::min(clipRight_ - 1, floorToInt(cx + reach - 0.5f));
         int solid0 = 1, solid1 = 0;
         disc.solidRun(py, solid0, solid1);
 
@@ -232,10 +245,10 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     const float reach = half + 0.5f;
     const std::uint32_t colour = toPixel(c);
 
-    const int left = std::max(0, floorToInt(std::min(ax, bx) - reach - 1));
-    const int right = std::min(width_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
-    const int top = std::max(0, floorToInt(std::min(ay, by) - reach - 1));
-    const int bottom = std::min(height_ - 1, floorToInt(std::max(ay, by) + reach + 1));
+    const int left = std::max(clipLeft_, floorToInt(std::min(ax, bx) - reach - 1));
+    const int right = std::min(clipRight_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
+    const int top = std::max(clipTop_, floorToInt(std::min(ay, by) - reach - 1));
+    const int bottom = std::min(clipBottom_ - 1, floorToInt(std::max(ay, by) + reach + 1));
 
     for (int py = top; py <= bottom; ++py) {
         const float ry = static_cast<float>(py) + 0.5f - ay;

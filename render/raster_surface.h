@@ -3,6 +3,7 @@
 #include "drawing_surface.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 
@@ -40,6 +41,10 @@ public:
     // frame's last call is made.
     void finish();
 
+    // Limits all drawing and erasing to a rectangle of the image's pixels;
+    // the pixels inside come out exactly as an unclipped drawing makes them.
+    void setClip(const QRect& pixels);
+
     void setBackColor(ColorRef c) override;
     float scaleWidth() const override;
     float scaleHeight() const override;
@@ -75,6 +80,11 @@ private:
     int width_;
     int height_;
     float scale_;
+    // The drawn area, right and bottom exclusive: the whole image unless clipped.
+    int clipLeft_ = 0;
+    int clipTop_ = 0;
+    int clipRight_;
+    int clipBottom_;
     State state_;
     bool erasePending_ = false;
 };

@@ -1,149 +1,175 @@
-// The view on Qt's offscreen platform, with two screens of pixel ratios 1
-// and 2: what it shows after a resize or a move to the other screen between
-// ticks is the last frame drawn afresh at the new size and ratio.
+// The view draws straight into the window's buffer and repaints only what a
+// frame changes; what the buffer holds is always the whole frame's picture.
+// Run at pixel ratio 1 and, with QT_SCALE_FACTOR=2, at 2.
 #include "frame_recording.h"
 #include "frame_renderer.h"
+#include "paint_frame.h"
+#include "random_source.h"
 #include "sky_view.h"
 
-#include <QApplication>
-#include <QScreen>
-#include <QTemporaryFile>
-#include <QWindow>
-#include <QtTest>
+#include <QBackingStore>
+#include <QTest>
 
-using namespace corvalen;
-
-namespace {
-
-// A frame a resize or ratio change shows plainly: a disc with an
-// antialiased edge on a sky that must reach every corner.
-void recordFrame(FrameRecording& frame)
-{
-    frame.beginFrame(120, 90);
-    frame.cls();
-    frame.setBackColor(rgb(0, 255, 255));
-    frame.setFillStyle(kFillSolid);
-    frame.setFillColor(rgb(255, 255, 0));
-    frame.circle(40.3f, 30.6f, 12.2f, rgb(255, 255, 0));
-    frame.line(5, 80, 115.5f, 7.25f, rgb(255, 0, 0));
-}
-
-// What the view must show: the frame rendered straight into an image of its
-// size in pixels.
-QImage expectedPicture(const FrameRecording& frame, QSize size, qreal ratio)
-{
-    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    FrameRenderer().render(frame, image);
-    return image;
-}
-
-QScreen* screenNamed(const QString& name)
-{
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
-    return nullptr;
-}
-
-QImage shownPicture(SkyView& view)
-{
-    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
+namespace corvalen {
 
 class SkyViewTest : public QObject {
     Q_OBJECT
-
 private slots:
-    void initTestCase();
-    void redrawsAfterAResizeBetweenTicks_data();
-    void redrawsAfterAResizeBetweenTicks();
-    void redrawsAtTheNewPixelRatioOnAnotherScreen();
+    void windowBufferHoldsTheWholeFrame_data();
+    void windowBufferHoldsTheWholeFrame();
+    void aClearSkyRepaintsNothingAfterItsFirstFrame();
+    void pacedPresentationShowsOnlyTheNewestFrame();
+    void aGrabShowsTheFrame();
 };
 
-void SkyViewTest::initTestCase()
-{
-    QVERIFY(screenNamed("single"));
-    QVERIFY(screenNamed("double"));
-    QCOMPARE(screenNamed("single")->devicePixelRatio(), 1.0);
-    QCOMPARE(screenNamed("double")->devicePixelRatio(), 2.0);
-}
+namespace {
 
-void SkyViewTest::redrawsAfterAResizeBetweenTicks_data()
-{
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QSize>("before");
-    QTest::addColumn<QSize>("after");
-    for (const char* screen : {"single", "double"}) {
-        const QByteArray at = QByteArray(" at ") + screen + " density";
-        QTest::newRow("larger" + at) << screen << QSize(120, 90) << QSize(209, 200);
-        QTest::newRow("smaller" + at) << screen << QSize(209, 200) << QSize(64, 50);
-        QTest::newRow("wider, lower" + at) << screen << QSize(100, 100) << QSize(300, 40);
+// A window with the view below a strip, as Form1 has it below the menu bar.
+struct Window {
+    static constexpr int kTop = 13;
+
+    Window() : view(frame, &host)
+    {
+        host.resize(209, 200 + kTop);
+        view.setGeometry(0, kTop, 209, 200);
+        host.show();
     }
-}
 
-void SkyViewTest::redrawsAfterAResizeBetweenTicks()
-{
-    QFETCH(QString, screen);
-    QFETCH(QSize, before);
-    QFETCH(QSize, after);
+    void tick(const SceneState& scene)
+    {
+        frame.beginFrame(static_cast<float>(view.width()), static_cast<float>(view.height()));
+        PaintFrame(scene, {frame, frame, random});
+        view.showFrame();
+    }
+
+    // The window buffer's pixels under the view.
+    QImage shown() const
+    {
+        auto* buffer = dynamic_cast<QImage*>(host.backingStore()->paintDevice());
+        if (!buffer)
+            return {};
+        const qreal ratio = view.devicePixelRatioF();
+        const QSize pixels = (QSizeF(view.size()) * ratio).toSize();
+        QImage pixelsShown = buffer->copy(QRect(QPoint(0, qRound(kTop * ratio)), pixels))
+                                 .convertToFormat(QImage::Format_RGB32);
+        pixelsShown.setDevicePixelRatio(1);
+        return pixelsShown;
+    }
+
+    // The recorded frame drawn whole into a fresh image.
+    QImage wholeFrame() const
+    {
+        const qreal ratio = view.devicePixelRatioF();
+        QImage image((QSizeF(view.size()) * ratio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        FrameRenderer().render(frame, image, image.rect(), {});
+        image.setDevicePixelRatio(1);
+        return image;
+    }
+
+    QWidget host;
     FrameRecording frame;
-    recordFrame(frame);
-    SkyView view(frame);
-    view.resize(before);
-    view.show();
-    view.windowHandle()->setScreen(screenNamed(screen));
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const qreal ratio = screenNamed(screen)->devicePixelRatio();
-    QTRY_COMPARE(view.devicePixelRatioF(), ratio);
-    view.showFrame();
-    QCOMPARE(shownPicture(view), expectedPicture(frame, before, ratio));
-    const long long shown = view.framesShown();
+    SkyView view;
+    DefaultRandomSource random{5};
+};
 
-    view.resize(after);  // no tick: the same recording, drawn at the new size
-    QCOMPARE(shownPicture(view), expectedPicture(frame, after, ratio));
-    QCOMPARE(view.framesShown(), shown + 1);
-}
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
 
-void SkyViewTest::redrawsAtTheNewPixelRatioOnAnotherScreen()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void SkyViewTest::windowBufferHoldsTheWholeFrame_data()
 {
-    FrameRecording frame;
-    recordFrame(frame);
-    SkyView view(frame);
-    view.resize(150, 100);
-    view.show();
-    view.windowHandle()->setScreen(screenNamed("single"));
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.showFrame();
-    QCOMPARE(shownPicture(view), expectedPicture(frame, view.size(), 1));
-
-    view.windowHandle()->setScreen(screenNamed("double"));
-    QTRY_COMPARE(view.devicePixelRatioF(), 2.0);
-    QCOMPARE(shownPicture(view), expectedPicture(frame, view.size(), 2));
-
-    view.windowHandle()->setScreen(screenNamed("single"));
-    QTRY_COMPARE(view.devicePixelRatioF(), 1.0);
-    QCOMPARE(shownPicture(view), expectedPicture(frame, view.size(), 1));
+    QTest::addColumn<int>("weather");
+    QTest::addColumn<int>("time");
+    for (int w = 0; w < kWeatherKinds; ++w)
+        for (int t = 0; t < 3; ++t)
+            QTest::addRow("weather %d time %d", w, t) << w << t;
 }
 
-// Two offscreen screens side by side, the second of twice the pixel density.
-int main(int argc, char** argv)
+void SkyViewTest::windowBufferHoldsTheWholeFrame()
 {
-    QTemporaryFile screens;
-    if (!screens.open())
-        qFatal("cannot write the offscreen screens' configuration");
-    screens.write(R"({"screens": [
-        {"name": "single", "x": 0, "y": 0, "width": 800, "height": 600,
-         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "double", "x": 800, "y": 0, "width": 800, "height": 600,
-         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
-    screens.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
-    QApplication app(argc, argv);
-    SkyViewTest test;
-    return QTest::qExec(&test, argc, argv);
+    QFETCH(int, weather);
+    QFETCH(int, time);
+    const SceneState scene{static_cast<WeatherKind>(weather), static_cast<TimeOfDay>(time)};
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+    for (int tick = 1; tick <= 30; ++tick) {
+        if (tick == 15) {
+            // A resize between ticks shows the same frame at the new size.
+            window.host.resize(300, 150 + Window::kTop);
+            window.view.setGeometry(0, Window::kTop, 300, 150);
+            QTRY_COMPARE(window.shown(), window.wholeFrame());
+        }
+        window.tick(scene);
+        // Waits for the frame to reach the buffer: it is drawn there directly.
+        QTRY_COMPARE(window.view.counts().presented, tick);
+        QCOMPARE(window.shown(), window.wholeFrame());
+    }
+    QCOMPARE(window.view.counts().ticks, 30);
 }
 
+void SkyViewTest::aClearSkyRepaintsNothingAfterItsFirstFrame()
+{
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+    window.tick({WeatherKind::Clear, TimeOfDay::Night});
+    QTRY_COMPARE(window.view.counts().rendered, 1);
+    PaintCounter counter(window.view);
+    for (int tick = 0; tick < 10; ++tick) {
+        window.tick({WeatherKind::Clear, TimeOfDay::Night});
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(window.view.counts().rendered, 1);
+    QCOMPARE(window.view.counts().presented, 11);
+    QCOMPARE(window.shown(), window.wholeFrame());
+}
+
+void SkyViewTest::pacedPresentationShowsOnlyTheNewestFrame()
+{
+    Window window;
+    window.view.setPacedPresentation(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+    const SceneState rain{WeatherKind::Rain, TimeOfDay::Day};
+    window.tick(rain);
+    QTRY_COMPARE(window.view.counts().rendered, 1);
+    // Three ticks before the window system is ready: only the newest is
+    // drawn, over the picture of the first, which it must replace entirely.
+    for (int tick = 0; tick < 3; ++tick)
+        window.tick(rain);
+    QTRY_COMPARE(window.view.counts().presented, 2);
+    QCOMPARE(window.view.counts().rendered, 2);
+    QCOMPARE(window.view.counts().ticks, 4);
+    QCOMPARE(window.shown(), window.wholeFrame());
+}
+
+void SkyViewTest::aGrabShowsTheFrame()
+{
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+    window.tick({WeatherKind::Snow, TimeOfDay::Evening});
+    QTRY_COMPARE(window.view.counts().presented, 1);
+    QImage grabbed = window.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    grabbed.setDevicePixelRatio(1);
+    QCOMPARE(grabbed, window.wholeFrame());
+    QCOMPARE(window.view.counts().rendered, 1);  // a grab is not the screen
+}
+
+}  // namespace corvalen
+
+QTEST_MAIN(corvalen::SkyViewTest)
 #include "sky_view_test.moc"

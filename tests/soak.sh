@@ -36,7 +36,7 @@ bar=$(( HEIGHT - 200 ))
 
 alive() { kill -0 "$pid" 2>/dev/null || fail "the program died"; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
-frames() { cut -d' ' -f1 "$work/frames" 2>/dev/null || echo 0; }
+frames() { sed -n 's/.*presented=\([0-9]*\).*/\1/p' "$work/frames" 2>/dev/null | grep . || echo 0; }
 focus() { xdotool windowfocus --sync "$window" 2>/dev/null || true; }
 key() { xdotool key --clearmodifiers "$1"; }
 client_size() { xdotool windowsize --sync "$window" "$1" $(( $2 + bar )) 2>/dev/null || true; }

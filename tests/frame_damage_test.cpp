@@ -1,0 +1,377 @@
+// Repainting only the area a frame changes, over the previous frame's
+// picture, gives exactly the picture of a whole repaint: for every weather
+// and time, over many frames, at pixel ratios 1 and 2, with shapes that cross
+// the edges, and across a resize and a partial repaint between ticks.
+#include "frame_damage.h"
+#include "frame_recording.h"
+#include "frame_renderer.h"
+#include "paint_frame.h"
+#include "random_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <random>
+
+namespace corvalen {
+namespace {
+
+// The window as the view keeps it: an image repainted only where a frame
+// changes, beside a reference repainted whole every frame.
+class DamagedWindow {
+public:
+    DamagedWindow(QSize units, double ratio) { resize(units, ratio); }
+
+    // A resize between ticks: Qt repaints the whole window with the frame
+    // already recorded, at the new size.
+    void resize(QSize units, double ratio)
+    {
+        ratio_ = ratio;
+        const QSize pixels = (QSizeF(units) * ratio).toSize();
+        image_ = QImage(pixels, QImage::Format_RGB32);
+        image_.fill(0xFFFF00FFu);  // what a fresh buffer may hold
+        image_.setDevicePixelRatio(ratio);
+        if (!frame_.calls().empty()) {
+            renderer_.render(frame_, image_, image_.rect(), start_);
+            damage_.shown(pixels, ratio);
+        }
+    }
+
+    // An expose of part of the window between ticks.
+    void expose(const QRect& pixels)
+    {
+        renderer_.render(frame_, image_, pixels, start_);
+        damage_.partlyShown(image_.size(), ratio_);
+    }
+
+    FrameRecording& recording() { return frame_; }
+
+    // The tick's frame is in the recording: repaint what it changes.
+    void showFrame()
+    {
+        start_ = end_;
+        end_ = FrameRenderer::stateAfter(frame_, start_);
+        damage_.setFrame(frame_, image_.size(), ratio_);
+        for (const QRect& r : damage_.changed())
+            renderer_.render(frame_, image_, r, start_);
+        damage_.shown(image_.size(), ratio_);
+    }
+
+    // A tick whose repaint is overtaken: only part of the window gets the
+    // frame (an expose) before the next tick comes.
+    void showFramePartly(const QRect& pixels)
+    {
+        start_ = end_;
+        end_ = FrameRenderer::stateAfter(frame_, start_);
+        damage_.setFrame(frame_, image_.size(), ratio_);
+        renderer_.render(frame_, image_, pixels, start_);
+        damage_.partlyShown(image_.size(), ratio_);
+    }
+
+    // The changed area of the last frame, in pixels.
+    qint64 changedPixels() const
+    {
+        qint64 sum = 0;
+        for (const QRect& r : damage_.changed())
+            sum += static_cast<qint64>(r.width()) * r.height();
+        return sum;
+    }
+    std::size_t changedRects() const { return damage_.changed().size(); }
+
+    const QImage& image() const { return image_; }
+
+    // The same frame repainted whole from a fresh buffer.
+    QImage wholeRepaint()
+    {
+        QImage whole(image_.size(), QImage::Format_RGB32);
+        whole.fill(0xFF00FF00u);
+        whole.setDevicePixelRatio(ratio_);
+        reference_.render(frame_, whole, whole.rect(), start_);
+        return whole;
+    }
+
+private:
+    FrameRecording frame_;
+    FrameRenderer renderer_;
+    FrameRenderer reference_;
+    FrameDamage damage_;
+    RasterSurface::State start_, end_;
+    QImage image_;
+    double ratio_ = 1;
+};
+
+// The first pixel where two images differ, for the failure message.
+std::string firstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "none";
+}
+
+struct Case {
+    WeatherKind weather;
+    TimeOfDay time;
+    double ratio;
+};
+
+std::vector<Case> everyCase()
+{
+    std::vector<Case> cases;
+    for (double ratio : {1.0, 2.0})
+        for (int w = 0; w < kWeatherKinds; ++w)
+            for (int t = 0; t < 3; ++t)
+                cases.push_back({static_cast<WeatherKind>(w), static_cast<TimeOfDay>(t), ratio});
+    return cases;
+}
+
+class DamagedRepaint : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DamagedRepaint, EqualsAWholeRepaintFrameAfterFrame)
+{
+    const auto [weather, time, ratio] = GetParam();
+    const SceneState scene{weather, time};
+    DefaultRandomSource random(7);
+    QSize units(209, 200);
+    DamagedWindow window(units, ratio);
+    for (int tick = 0; tick < 60; ++tick) {
+        if (tick == 25) {
+            units = QSize(150, 260);  // narrower and taller between ticks
+            window.resize(units, ratio);
+            ASSERT_EQ(window.image(), window.wholeRepaint()) << "after the resize";
+        }
+        if (tick == 40)  // an expose of a corner between ticks
+            window.expose(QRect(0, 0, 37, 41));
+        FrameRecording& frame = window.recording();
+        frame.beginFrame(static_cast<float>(units.width()), static_cast<float>(units.height()));
+        PaintFrame(scene, {frame, frame, random});
+        if (tick == 45 || tick == 46) {
+            // Two frames overtaken, each shown only in part; the next must
+            // still clear both.
+            window.showFramePartly(QRect(QPoint(0, 0), window.image().size() / 2));
+            continue;
+        }
+        window.showFrame();
+        const QImage whole = window.wholeRepaint();
+        ASSERT_EQ(window.image(), whole)
+            << "tick " << tick << ": first difference at " << firstDifference(window.image(), whole);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWeatherTimeAndRatio, DamagedRepaint, ::testing::ValuesIn(everyCase()));
+
+// Random circles and lines, many across the edges and corners, on a
+// background that changes now and then.
+TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
+{
+    for (double ratio : {1.0, 2.0}) {
+        const QSize units(120, 90);
+        DamagedWindow window(units, ratio);
+        std::mt19937 random(11);
+        auto coordinate = [&](float extent) {
+            return std::uniform_real_distribution<float>(-25.0f, extent + 25.0f)(random);
+        };
+        auto radius = [&] { return std::uniform_real_distribution<float>(0.0f, 30.0f)(random); };
+        for (int tick = 0; tick < 300; ++tick) {
+            FrameRecording& frame = window.recording();
+            frame.beginFrame(120, 90);
+            frame.cls();
+            frame.setBackColor(tick % 50 < 45 ? rgb(0, 0, 40) : rgb(0, 255, 255));
+            const int shapes = static_cast<int>(random() % 12);
+            for (int i = 0; i < shapes; ++i) {
+                const ColorRef colour = rgb(static_cast<int>(random() % 256), 200, 100);
+                switch (random() % 3) {
+                case 0:
+                    frame.setFillStyle(kFillSolid);
+                    frame.setFillColor(colour);
+                    frame.circle(coordinate(120), coordinate(90), radius(), colour);
+                    break;
+                case 1:
+                    frame.setFillStyle(1);
+                    frame.circle(coordinate(120), coordinate(90), radius(), colour);
+                    break;
+                default:
+                    frame.line(coordinate(120), coordinate(90), coordinate(120), coordinate(90),
+                               colour);
+                    break;
+                }
+            }
+            window.showFrame();
+            const QImage whole = window.wholeRepaint();
+            ASSERT_EQ(window.image(), whole) << "ratio " << ratio << " tick " << tick
+                                             << ": first difference at "
+                                             << firstDifference(window.image(), whole);
+        }
+    }
+}
+
+qint64 changedAfterTwoFrames(SceneState scene, QSize units, double ratio)
+{
+    DefaultRandomSource random(3);
+    DamagedWindow window(units, ratio);
+    for (int tick = 0; tick < 2; ++tick) {
+        FrameRecording& frame = window.recording();
+        frame.beginFrame(static_cast<float>(units.width()), static_cast<float>(units.height()));
+        PaintFrame(scene, {frame, frame, random});
+        window.showFrame();
+    }
+    return window.changedPixels();
+}
+
+TEST(FrameDamageTest, AClearSkyChangesNothingAfterItsFirstFrame)
+{
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(changedAfterTwoFrames({WeatherKind::Clear, static_cast<TimeOfDay>(t)},
+                                        QSize(1920, 1080), 1),
+                  0)
+            << "time " << t;
+}
+
+TEST(FrameDamageTest, CloudsChangeOnlyPartOfALargeWindow)
+{
+    const qint64 whole = 1920LL * 1080;
+    const qint64 changed =
+        changedAfterTwoFrames({WeatherKind::Cloudy, TimeOfDay::Day}, QSize(1920, 1080), 1);
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(changed, whole / 2);
+}
+
+TEST(FrameDamageTest, ANewSkyColourSizeOrRatioChangesTheWholeWindow)
+{
+    FrameRecording frame;
+    auto clearSky = [&](TimeOfDay time) {
+        DefaultRandomSource random(1);
+        frame.beginFrame(100, 80);
+        PaintFrame({WeatherKind::Clear, time}, {frame, frame, random});
+    };
+    FrameDamage damage;
+    auto changedIsWhole = [&](QSize pixels, double ratio) {
+        damage.setFrame(frame, pixels, ratio);
+        const bool whole = damage.changed().size() == 1 &&
+                           damage.changed()[0] == QRect(QPoint(0, 0), pixels);
+        damage.shown(pixels, ratio);
+        return whole;
+    };
+    clearSky(TimeOfDay::Day);
+    EXPECT_TRUE(changedIsWhole({100, 80}, 1)) << "the first frame";
+    EXPECT_FALSE(changedIsWhole({100, 80}, 1)) << "the same frame again";
+    clearSky(TimeOfDay::Night);
+    EXPECT_TRUE(changedIsWhole({100, 80}, 1)) << "a new sky colour";
+    EXPECT_TRUE(changedIsWhole({101, 80}, 1)) << "a new size";
+    EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "a new pixel ratio";
+    damage.forget();
+    EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "after forgetting what is on screen";
+    frame.beginFrame(100, 80);  // a frame that erases nothing
+    frame.circle(10, 10, 3, rgb(1, 2, 3));
+    EXPECT_TRUE(changedIsWhole({202, 160}, 2)) << "a frame without an erase";
+}
+
+TEST(FrameDamageTest, TheSameShapesInOtherColoursAreAChange)
+{
+    struct Colours {
+        ColorRef outline, fill;
+        int fillStyle;
+    };
+    const Colours cases[] = {{rgb(9, 9, 9), rgb(7, 7, 7), kFillSolid},
+                             {rgb(9, 9, 8), rgb(7, 7, 7), kFillSolid},
+                             {rgb(9, 9, 8), rgb(7, 7, 6), kFillSolid},
+                             {rgb(9, 9, 8), rgb(7, 7, 6), 1}};
+    FrameDamage damage;
+    FrameRecording frame;
+    for (const Colours& c : cases) {
+        frame.beginFrame(100, 80);
+        frame.setBackColor(rgb(0, 0, 0));
+        frame.setFillStyle(c.fillStyle);
+        frame.setFillColor(c.fill);
+        frame.circle(50, 40, 10, c.outline);
+        frame.line(1, 2, 30, 40, c.outline);
+        damage.setFrame(frame, {100, 80}, 1);
+        EXPECT_FALSE(damage.changed().empty());
+        damage.shown({100, 80}, 1);
+    }
+    damage.setFrame(frame, {100, 80}, 1);
+    EXPECT_TRUE(damage.changed().empty()) << "the last frame again";
+}
+
+TEST(DamageRectsTest, StaysWithinCapacityAndCoversEveryRectangle)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        DamageRects rects;
+        std::vector<QRect> added;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            const QRect r(static_cast<int>(random() % 2000), static_cast<int>(random() % 1100),
+                          static_cast<int>(random() % 90), static_cast<int>(random() % 90));
+            rects.add(r);
+            added.push_back(r);
+        }
+        ASSERT_LE(rects.rects().size(), static_cast<std::size_t>(DamageRects::kCapacity));
+        for (const QRect& r : added) {
+            if (r.isEmpty())
+                continue;
+            QRegion left(r);
+            for (const QRect& kept : rects.rects())
+                left -= kept;
+            ASSERT_TRUE(left.isEmpty()) << "round " << round << " lost part of a rectangle";
+        }
+        for (std::size_t i = 0; i < rects.rects().size(); ++i)
+            for (std::size_t j = i + 1; j < rects.rects().size(); ++j)
+                ASSERT_FALSE(rects.rects()[i].intersects(rects.rects()[j])) << "overlap";
+    }
+}
+
+TEST(DamageRectsTest, FarApartShapesKeepSeparateRectanglesCloseOnesJoin)
+{
+    DamageRects rects;
+    rects.add(QRect(0, 0, 10, 10));
+    rects.add(QRect(1000, 1000, 10, 10));
+    EXPECT_EQ(rects.rects().size(), 2u);
+    rects.add(QRect(12, 0, 10, 10));  // next to the first
+    EXPECT_EQ(rects.rects().size(), 2u);
+    rects.add(QRect(5, 5, 2, 2));  // inside
+    EXPECT_EQ(rects.rects().size(), 2u);
+}
+
+}  // namespace
+}  // namespace corvalen
+
+namespace corvalen {
+namespace {
+
+// A partial repaint starts from the state the frame before left behind: a
+// frame that erases with cls() alone uses the colour set before.
+TEST(FrameRendererStateTest, AFrameLeavesTheStateItSetAndCarriesTheRest)
+{
+    FrameRecording frame;
+    frame.beginFrame(10, 10);
+    frame.setBackColor(rgb(1, 2, 3));
+    frame.setFillStyle(kFillSolid);
+    frame.setFillColor(rgb(4, 5, 6));
+    const RasterSurface::State set = FrameRenderer::stateAfter(frame, {});
+    EXPECT_EQ(set.backColor, rgb(1, 2, 3));
+    EXPECT_EQ(set.fillStyle, kFillSolid);
+    EXPECT_EQ(set.fillColor, rgb(4, 5, 6));
+
+    frame.beginFrame(10, 10);
+    frame.cls();
+    frame.circle(5, 5, 2, rgb(9, 9, 9));
+    const RasterSurface::State carried = FrameRenderer::stateAfter(frame, set);
+    EXPECT_EQ(carried.backColor, set.backColor);
+    EXPECT_EQ(carried.fillStyle, set.fillStyle);
+    EXPECT_EQ(carried.fillColor, set.fillColor);
+
+    // The erase of that frame, repainted in part, uses the carried colour.
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    FrameRenderer().render(frame, image, QRect(0, 0, 3, 3), carried);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(image.pixel(9, 9), qRgb(255, 255, 255)) << "outside the clip";
+}
+
+}  // namespace
+}  // namespace corvalen

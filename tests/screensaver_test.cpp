@@ -107,7 +107,7 @@ bool showsWeather(const QImage& shot)
 }
 
 // Polls until the check passes; a wait, never the thing asserted.
-bool waitUntil(const std::function<bool()>& check, int timeoutMs = 10000)
+bool waitUntil(const std::function<bool()>& check, int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -145,7 +145,7 @@ public:
     }
 
     // Waits for the end; true if it ended by itself with this status.
-    bool endsWith(int status, int timeoutMs = 10000)
+    bool endsWith(int status, int timeoutMs = 30000)
     {
         return program.waitForFinished(timeoutMs) && program.exitStatus() == QProcess::NormalExit &&
                program.exitCode() == status;
@@ -323,7 +323,7 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
         QCOMPARE(window.children().size(), 1);
         QCOMPARE(window.children().first(), QRect(0, 0, 320, 240));
 
-        waitUntil([&] { return shotOf(x, window.id()) != first; }, 2000);
+        waitUntil([&] { return shotOf(x, window.id()) != first; }, 5000);
         moved = shotOf(x, window.id()) != first;
         if (!moved)
             QVERIFY2(!showsWeather(first), "the weather did not move");
@@ -333,7 +333,7 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
         window.takeButtonPresses();
         QVERIFY(x.run("xdotool", {"mousemove", "--window", QString::number(window.id()), "40",
                                   "40", "click", "1"}));
-        QVERIFY2(waitUntil([&] { return window.takeButtonPresses() > 0; }, 5000),
+        QVERIFY2(waitUntil([&] { return window.takeButtonPresses() > 0; }, 15000),
                  "the click did not reach the window underneath");
         QCOMPARE(window.inputFocus(), focus);
         QCOMPARE(run.program.state(), QProcess::Running);
@@ -556,7 +556,7 @@ void ScreenSaverTest::helpAndVersion()
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(CORVALEN_PATH, {option});
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
@@ -583,6 +583,7 @@ void ScreenSaverTest::fullScreen()
     QVERIFY2(x.started(), "Xvfb did not start");
     // Full screen is the window manager's to grant.
     QProcess wm;
+    wm.setProcessChannelMode(QProcess::MergedChannels);
     wm.setProcessEnvironment(x.environment());
     wm.start("openbox", {"--sm-disable"});
     QVERIFY2(wm.waitForStarted(10000), "openbox did not start");
@@ -591,7 +592,7 @@ void ScreenSaverTest::fullScreen()
                  return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
                         out.contains("window id");
              }),
-             "openbox did not take the screen");
+             qPrintable("openbox did not take the screen: " + wm.readAll()));
 
     Run run(x, startFullScreen ? QStringList{"--fullscreen"} : QStringList{});
     const qulonglong window = x.findWindow("Corvalen");

@@ -32,8 +32,8 @@ Found findVisual(const xcb_screen_t& screen, PlainXWindow::Visual wanted)
 PlainXWindow::PlainXWindow(const QString& display, QSize size, Visual visual)
 {
     int screenNumber = 0;
-    // Now and then (right after another child process of the test ended)
-    // the connection's set-up fails with a stream error: try again.
+    // A server that resets when its last client leaves refuses connections
+    // for a moment (the test's own servers run with -noreset); try again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         connection_ = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
         if (!xcb_connection_has_error(connection_))

@@ -9,8 +9,11 @@ namespace corvalen::testing {
 XServer::XServer(int width, int height)
 {
     // -displayfd 1: the server picks a free display and writes its number
-    // to standard output once it accepts connections.
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0",
+    // to standard output once it accepts connections. -noreset: by default
+    // the server starts afresh whenever its last client leaves, and refuses
+    // connections while it does, so a program started just after a helper
+    // such as xdotool has ended could find no server.
+    xvfb_.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0",
                          QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp"});
     if (!xvfb_.waitForStarted(10000))
         return;

@@ -26,7 +26,7 @@ fail() {
 
 start_xvfb() {
   local screen=${1:-1920x1080}
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -noreset -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
   XVFB_PID=$!
   local _
   for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done

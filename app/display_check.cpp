@@ -38,7 +38,8 @@ std::vector<std::string> chosenPlatforms()
         const std::string_view choice = list.substr(0, semicolon);
         if (const auto name = choice.substr(0, choice.find(':')); !name.empty())
             names.emplace_back(name);
-        list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
+        list =
+            semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
     }
     return names;
 }

@@ -5,9 +5,9 @@
 #include "sky_view.h"
 
 #include <QEvent>
-#include <QtMath>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
 
 namespace corvalen {
 
@@ -21,9 +21,8 @@ ForeignWindowSky::ForeignWindowSky(RandomSource& random, QWindow* parent, QSize 
 {
     // Keys and clicks pass through to the window underneath (a screen
     // saver's window ends the saver on them); no window manager frames it.
-    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
-                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                          Qt::BypassWindowManagerHint);
+    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                          Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
     view_->setAttribute(Qt::WA_ShowWithoutActivating);
     view_->setFocusPolicy(Qt::NoFocus);
     view_->setWindowTitle("Corvalen");

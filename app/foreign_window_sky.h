@@ -23,8 +23,7 @@ class ForeignWindowSky final : public QObject {
     Q_OBJECT
 public:
     // With no parent window the sky gets a window of its own (for tests).
-    ForeignWindowSky(RandomSource& random, QWindow* parent, QSize size,
-                     QObject* owner = nullptr);
+    ForeignWindowSky(RandomSource& random, QWindow* parent, QSize size, QObject* owner = nullptr);
     ~ForeignWindowSky() override;
 
     const SceneState& scene() const { return scene_; }

@@ -5,7 +5,9 @@
 namespace corvalen {
 
 ForeignWindowWatch::ForeignWindowWatch(xcb_window_t window, QSize size, QObject* parent)
-    : QObject(parent), window_(window), size_(size)
+    : QObject(parent),
+      window_(window),
+      size_(size)
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -35,8 +37,7 @@ bool ForeignWindowWatch::nativeEventFilter(const QByteArray& eventType, void* me
         if (static_cast<const xcb_destroy_notify_event_t*>(message)->window == window_)
             emit windowDestroyed();
         break;
-    default:
-        break;
+    default: break;
     }
     // The toolkit sees every event too: it may know the window as well.
     return false;

@@ -17,8 +17,7 @@ public:
     ForeignWindowWatch(xcb_window_t window, QSize size, QObject* parent = nullptr);
     ~ForeignWindowWatch() override;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message,
-                           qintptr* result) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:
     void windowResized(QSize size);

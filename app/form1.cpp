@@ -18,8 +18,9 @@ namespace corvalen {
 
 QString aboutText()
 {
-    return QStringLiteral("Corvalen, an animated sky, was made on 12 December 2026 "
-                          "by the Corvalen developers in Edinburgh.");
+    return QStringLiteral(
+        "Corvalen, an animated sky, was made on 12 December 2026 "
+        "by the Corvalen developers in Edinburgh.");
 }
 
 Form1::Form1(RandomSource& random, QWidget* parent)
@@ -43,8 +44,8 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Form_Load();
     Timer1->start();
     // No frames behind a lock screen either.
-    new ScreenLockWatch(*Timer1, *this, QDBusConnection::sessionBus(),
-                        QDBusConnection::systemBus(), this);
+    new ScreenLockWatch(*Timer1, *this, QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
+                        this);
 
     // The client area starts at its designed size, the menu rows above it
     // as many as that width needs. Narrower than the widest entry, an entry
@@ -67,7 +68,7 @@ void Form1::Form_Load()
 }
 
 void Form1::addCommand(QMenu* menu, const char* name, const QString& caption,
-                           const QKeySequence& shortcut, void (Form1::*handler)())
+                       const QKeySequence& shortcut, void (Form1::*handler)())
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
@@ -114,8 +115,7 @@ void Form1::createMenus()
     addCommand(mnuCT, "mnuEven", "Evening", QKeySequence("Ctrl+E"), &Form1::mnuEven_Click);
 
     // The random choice is a command on the bar itself, with no drop-down.
-    addCommand(nullptr, "mnuCR", "Choose Random Weather/Time", QKeySequence(),
-               &Form1::mnuCR_Click);
+    addCommand(nullptr, "mnuCR", "Choose Random Weather/Time", QKeySequence(), &Form1::mnuCR_Click);
 }
 
 void Form1::Timer1_Timer()
@@ -153,10 +153,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::mnuCR_Click() { PickRandomScene(scene_, random_); }
 
-void Form1::mnuAW_Click()
-{
-    QMessageBox::information(this, "About Corvalen", aboutText());
-}
+void Form1::mnuAW_Click() { QMessageBox::information(this, "About Corvalen", aboutText()); }
 
 void Form1::mnuExit_Click()
 {

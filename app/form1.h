@@ -41,7 +41,7 @@ private:
     void Form_Load();
     void createMenus();
     void addCommand(QMenu* menu, const char* name, const QString& caption,
-                        const QKeySequence& shortcut, void (Form1::*handler)());
+                    const QKeySequence& shortcut, void (Form1::*handler)());
 
     void mnuExit_Click();
     void mnuAW_Click();

@@ -9,7 +9,9 @@
 namespace corvalen {
 
 FrameStats::FrameStats(const SkyView& view, QString path, QObject* parent)
-    : QObject(parent), view_(view), path_(std::move(path))
+    : QObject(parent),
+      view_(view),
+      path_(std::move(path))
 {
     connect(&timer_, &QTimer::timeout, this, &FrameStats::write);
     timer_.start(500);
@@ -26,9 +28,8 @@ void FrameStats::write() const
                            .count();
     const FrameCounts& counts = view_.counts();
     file.write("ticks=" + QByteArray::number(counts.ticks) +
-               " rendered=" + QByteArray::number(counts.rendered) +
-               " presented=" + QByteArray::number(counts.presented) +
-               " ns=" + QByteArray::number(now) + "\n");
+               " rendered=" + QByteArray::number(counts.rendered) + " presented=" +
+               QByteArray::number(counts.presented) + " ns=" + QByteArray::number(now) + "\n");
     file.commit();
 }
 

@@ -37,9 +37,10 @@ int main(int argc, char** argv)
     if (foreignWindow) {
         // The window ids are X11's, also in a Wayland session (XWayland's).
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            std::fputs("corvalen: --root and --window-id draw into X11 windows, and DISPLAY "
-                       "is not set\n",
-                       stderr);
+            std::fputs(
+                "corvalen: --root and --window-id draw into X11 windows, and DISPLAY "
+                "is not set\n",
+                stderr);
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "xcb");

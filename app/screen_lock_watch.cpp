@@ -23,7 +23,11 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 ScreenLockWatch::ScreenLockWatch(QTimer& ticks, QWidget& window, QDBusConnection session,
                                  QDBusConnection system, QObject* parent)
-    : QObject(parent), ticks_(ticks), window_(window), session_(session), system_(system)
+    : QObject(parent),
+      ticks_(ticks),
+      window_(window),
+      session_(session),
+      system_(system)
 {
     ticks_.installEventFilter(this);
     if (session_.isConnected())
@@ -56,11 +60,10 @@ void ScreenLockWatch::watchSession()
     // or else by the process.
     const QString id = qEnvironmentVariable("XDG_SESSION_ID");
     QDBusMessage message =
-        id.isEmpty()
-            ? QDBusMessage::createMethodCall(kLogin, kLoginPath, kLogin + ".Manager",
-                                             QStringLiteral("GetSessionByPID"))
-            : QDBusMessage::createMethodCall(kLogin, kLoginPath, kLogin + ".Manager",
-                                             QStringLiteral("GetSession"));
+        id.isEmpty() ? QDBusMessage::createMethodCall(kLogin, kLoginPath, kLogin + ".Manager",
+                                                      QStringLiteral("GetSessionByPID"))
+                     : QDBusMessage::createMethodCall(kLogin, kLoginPath, kLogin + ".Manager",
+                                                      QStringLiteral("GetSession"));
     if (id.isEmpty())
         message << static_cast<uint>(QCoreApplication::applicationPid());
     else
@@ -98,8 +101,8 @@ void ScreenLockWatch::saverActiveChanged(bool active)
     apply();
 }
 
-void ScreenLockWatch::sessionPropertiesChanged(const QString& interface,
-                                               const QVariantMap& changed, const QStringList&)
+void ScreenLockWatch::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                               const QStringList&)
 {
     if (interface != kSessionInterface || !changed.contains(QStringLiteral("LockedHint")))
         return;

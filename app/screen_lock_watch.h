@@ -19,8 +19,8 @@ namespace corvalen {
 class ScreenLockWatch final : public QObject {
     Q_OBJECT
 public:
-    ScreenLockWatch(QTimer& ticks, QWidget& window, QDBusConnection session,
-                    QDBusConnection system, QObject* parent = nullptr);
+    ScreenLockWatch(QTimer& ticks, QWidget& window, QDBusConnection session, QDBusConnection system,
+                    QObject* parent = nullptr);
 
     bool locked() const { return saverActive_ || sessionLocked_; }
 

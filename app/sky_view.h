@@ -61,7 +61,7 @@ private:
     QImage windowView_;
     // For painting anywhere but the window buffer.
     QImage image_;
-    QRegion pending_;  // what the current frame still has to repaint
+    QRegion pending_;                // what the current frame still has to repaint
     std::array<QRect, 64> clips_{};  // a paint's rectangles, in pixels
     bool framePending_ = false;
     bool paced_ = false;

@@ -72,8 +72,7 @@ protected:
     {
         // A highlighted bar command keeps the keyboard until the user goes
         // elsewhere; a drop-down opening is not going elsewhere.
-        if (event->reason() != Qt::PopupFocusReason && activeAction() &&
-            !activeAction()->menu())
+        if (event->reason() != Qt::PopupFocusReason && activeAction() && !activeAction()->menu())
             reset();
         QMenuBar::focusOutEvent(event);
     }
@@ -170,7 +169,8 @@ int WrappingMenuBar::rowHeight() const
     option.initFrom(&measure);
     option.menuItemType = QStyleOptionMenuItem::Normal;
     option.checkType = QStyleOptionMenuItem::NotCheckable;
-    return measure.style()->sizeFromContents(QStyle::CT_MenuBar, &option, QSize(0, height), &measure)
+    return measure.style()
+        ->sizeFromContents(QStyle::CT_MenuBar, &option, QSize(0, height), &measure)
         .height();
 }
 
@@ -257,12 +257,8 @@ bool WrappingMenuBar::navigate(MenuRow* row, QKeyEvent* event)
         select((index + (forward ? 1 : count - 1)) % count);
         return true;
     }
-    case Qt::Key_Tab:
-        select((index + 1) % count);
-        return true;
-    case Qt::Key_Backtab:
-        select((index + count - 1) % count);
-        return true;
+    case Qt::Key_Tab: select((index + 1) % count); return true;
+    case Qt::Key_Backtab: select((index + count - 1) % count); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
@@ -277,11 +273,8 @@ bool WrappingMenuBar::navigate(MenuRow* row, QKeyEvent* event)
         closeAll();
         current->trigger();
         return true;
-    case Qt::Key_Escape:
-        closeAll();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Escape: closeAll(); return true;
+    default: return false;
     }
 }
 

@@ -90,8 +90,8 @@ std::variant<QSize, std::string> adoptForeignWindow(xcb_connection_t* connection
     // Only this client's own selection changes; other clients keep theirs.
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     const XcbPointer<xcb_generic_error_t> selectError(xcb_request_check(
-        connection, xcb_change_window_attributes_checked(connection, window,
-                                                         XCB_CW_EVENT_MASK, &mask)));
+        connection,
+        xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask)));
     if (selectError)
         return noWindow;
 
@@ -104,9 +104,8 @@ std::variant<QSize, std::string> adoptForeignWindow(xcb_connection_t* connection
     if (!screen)
         return "X window " + windowName(window) + " is on no screen of this display";
     if (geometry->depth != screen->root_depth)
-        return "X window " + windowName(window) + " has depth " +
-               std::to_string(geometry->depth) + ", not the screen's " +
-               std::to_string(screen->root_depth);
+        return "X window " + windowName(window) + " has depth " + std::to_string(geometry->depth) +
+               ", not the screen's " + std::to_string(screen->root_depth);
     const int windowClass = visualClass(*screen, attributes->visual);
     const int screenClass = visualClass(*screen, screen->root_visual);
     if (windowClass != screenClass)

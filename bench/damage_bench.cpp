@@ -89,8 +89,8 @@ void BM_RenderChanged(benchmark::State& state)
         next = (next + 1) % kFrames;
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["allocs/frame"] = static_cast<double>(testing::allocationsSoFar() - before) /
-                                     static_cast<double>(count);
+    state.counters["allocs/frame"] =
+        static_cast<double>(testing::allocationsSoFar() - before) / static_cast<double>(count);
 }
 
 void BM_RenderWhole(benchmark::State& state)

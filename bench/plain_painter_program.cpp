@@ -121,9 +121,8 @@ private:
         const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-        file.write("ticks=" + QByteArray::number(tickCount_) +
-                   " rendered=" + QByteArray::number(presented_) +
-                   " presented=" + QByteArray::number(presented_) +
+        file.write("ticks=" + QByteArray::number(tickCount_) + " rendered=" +
+                   QByteArray::number(presented_) + " presented=" + QByteArray::number(presented_) +
                    " ns=" + QByteArray::number(now) + "\n");
         file.commit();
     }

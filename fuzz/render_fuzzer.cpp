@@ -39,8 +39,8 @@ public:
           height_(height),
           stride_(width + 2 * kGuardBand),
           buffer_(static_cast<std::size_t>(stride_) * (height + 2 * kGuardBand), kGuard),
-          image_(reinterpret_cast<uchar*>(&buffer_[static_cast<std::size_t>(kGuardBand * stride_ +
-                                                                             kGuardBand)]),
+          image_(reinterpret_cast<uchar*>(
+                     &buffer_[static_cast<std::size_t>(kGuardBand * stride_ + kGuardBand)]),
                  width, height, stride_ * 4, QImage::Format_RGB32)
     {
         image_.setDevicePixelRatio(ratio);
@@ -53,8 +53,8 @@ public:
     {
         for (int y = 0; y < height_ + 2 * kGuardBand; ++y) {
             for (int x = 0; x < stride_; ++x) {
-                const bool inside = x >= kGuardBand && x < kGuardBand + width_ &&
-                                    y >= kGuardBand && y < kGuardBand + height_;
+                const bool inside = x >= kGuardBand && x < kGuardBand + width_ && y >= kGuardBand &&
+                                    y < kGuardBand + height_;
                 if (!inside && buffer_[static_cast<std::size_t>(y * stride_ + x)] != kGuard)
                     return false;
             }

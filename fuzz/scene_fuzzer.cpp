@@ -85,7 +85,8 @@ void checkFrame(const FrameRecording& frame, const SceneState& scene)
     require(calls[1].op == Op::Cls, "a frame erases before it paints");
     require(calls[2].op == Op::BackColor, "the sky sets the background");
 
-    const bool night = scene.timeOfDay == TimeOfDay::Night || scene.timeOfDay == TimeOfDay::RandomNight;
+    const bool night =
+        scene.timeOfDay == TimeOfDay::Night || scene.timeOfDay == TimeOfDay::RandomNight;
     const std::size_t skyEnd = night ? 8 : 6;
     int lines = 0, circles = 0, intervals = 0, lastInterval = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -143,10 +144,10 @@ float sizeFrom(ByteReader& bytes)
     switch (bytes.take(1) % 6) {
     case 0: return 0;
     case 1: return 1;
-    case 2: return static_cast<float>(bytes.take(2));            // ordinary
-    case 3: return static_cast<float>(bytes.take(2)) / 16.0f;    // fractional
+    case 2: return static_cast<float>(bytes.take(2));                 // ordinary
+    case 3: return static_cast<float>(bytes.take(2)) / 16.0f;         // fractional
     case 4: return kLargestSide - static_cast<float>(bytes.take(1));  // the largest
-    default: return static_cast<float>(bytes.take(3) % 16777216u);   // anything
+    default: return static_cast<float>(bytes.take(3) % 16777216u);    // anything
     }
 }
 

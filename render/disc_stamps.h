@@ -24,9 +24,9 @@ public:
         std::int16_t solidFirst, solidLast;
     };
     struct Stamp {
-        int size = 0;                    // square side in pixels
-        int origin = 0;                  // stamp pixel (origin, origin) holds the centre's pixel
-        std::vector<Row> rows;           // size rows
+        int size = 0;                      // square side in pixels
+        int origin = 0;                    // stamp pixel (origin, origin) holds the centre's pixel
+        std::vector<Row> rows;             // size rows
         std::vector<std::uint16_t> alpha;  // size * size coverages, 0 to 256
     };
 

@@ -130,7 +130,8 @@ int DamageRects::absorbOverlaps(int i)
     for (bool joined = true; joined;) {
         joined = false;
         for (int j = 0; j < count_; ++j) {
-            if (j == i || !rects_[static_cast<std::size_t>(i)].intersects(rects_[static_cast<std::size_t>(j)]))
+            if (j == i || !rects_[static_cast<std::size_t>(i)].intersects(
+                              rects_[static_cast<std::size_t>(j)]))
                 continue;
             rects_[static_cast<std::size_t>(i)] |= rects_[static_cast<std::size_t>(j)];
             remove(j);
@@ -156,9 +157,7 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
     ColorRef back = frame_.background;
     for (const DrawCall& call : frame.calls()) {
         switch (call.op) {
-        case Op::BackColor:
-            back = call.color;
-            [[fallthrough]];
+        case Op::BackColor: back = call.color; [[fallthrough]];
         case Op::Cls:
             // What was drawn before an erase is gone.
             frame_.shapes.clear();
@@ -167,12 +166,8 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
             frame_.known = true;
             frame_.fingerprint = kHashStart;
             break;
-        case Op::FillStyle:
-            fillStyle_ = call.value;
-            break;
-        case Op::FillColor:
-            fillColor_ = call.color;
-            break;
+        case Op::FillStyle: fillStyle_ = call.value; break;
+        case Op::FillColor: fillColor_ = call.color; break;
         case Op::Circle:
         case Op::Line: {
             std::uint64_t shape = kHashStart;
@@ -200,8 +195,7 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     // The colour the next frame's erase starts from, as the renderer keeps it.

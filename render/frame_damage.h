@@ -29,13 +29,19 @@ public:
     void add(const QRect& rect);
     void clear() { count_ = 0; }
     bool isEmpty() const { return count_ == 0; }
-    std::span<const QRect> rects() const { return {rects_.data(), static_cast<std::size_t>(count_)}; }
+    std::span<const QRect> rects() const
+    {
+        return {rects_.data(), static_cast<std::size_t>(count_)};
+    }
 
 private:
     // Joins rectangle i with every other it overlaps, until none does;
     // returns where the joined rectangle ends up.
     int absorbOverlaps(int i);
-    void remove(int i) { rects_[static_cast<std::size_t>(i)] = rects_[static_cast<std::size_t>(--count_)]; }
+    void remove(int i)
+    {
+        rects_[static_cast<std::size_t>(i)] = rects_[static_cast<std::size_t>(--count_)];
+    }
 
     std::array<QRect, kCapacity> rects_{};
     int count_ = 0;

@@ -31,8 +31,8 @@ RasterSurface::State FrameRenderer::stateAfter(const FrameRecording& frame,
     return start;
 }
 
-void FrameRenderer::render(const FrameRecording& frame, QImage& image,
-                           std::span<const QRect> clips, const RasterSurface::State& start)
+void FrameRenderer::render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
+                           const RasterSurface::State& start)
 {
     const std::span<const DrawCall> calls = frame.calls();
     const QRect whole = image.rect();

@@ -32,8 +32,7 @@ public:
         render(frame, image, std::span<const QRect>(&clip, 1), start);
     }
     // The state a frame leaves behind for the next one.
-    static RasterSurface::State stateAfter(const FrameRecording& frame,
-                                           RasterSurface::State start);
+    static RasterSurface::State stateAfter(const FrameRecording& frame, RasterSurface::State start);
 
 private:
     DiscStamps stamps_;

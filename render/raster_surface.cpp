@@ -116,8 +116,8 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
     const float s = scale_;
     const float half = 0.5f * s;  // half the pen's width
     const float r = std::abs(radius) * s;
-    Disc disc{x * s, y * s, r + half + 0.5f, r - half, state_.fillStyle == kFillSolid, false,
-              toPixel(c), toPixel(state_.fillColor)};
+    Disc disc{x * s, y * s,      r + half + 0.5f,          r - half, state_.fillStyle == kFillSolid,
+              false, toPixel(c), toPixel(state_.fillColor)};
     if (!usable(disc.cx) || !usable(disc.cy) || !usable(r))
         return;
     disc.oneColour = disc.filled && disc.fill == disc.outline;
@@ -265,8 +265,8 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
             const float rx = static_cast<float>(px) + 0.5f - ax;
             const float across = std::abs(ry * ux - rx * uy);
             const float along = rx * ux + ry * uy;
-            const float cover = coverage(reach - across) *
-                                coverage(std::min(along, length - along) + reach);
+            const float cover =
+                coverage(reach - across) * coverage(std::min(along, length - along) + reach);
             blend(pixels[px], colour, cover);
         }
     }

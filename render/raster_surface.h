@@ -59,8 +59,8 @@ private:
     // the outline, and its colours.
     struct Disc {
         float cx, cy;
-        float reach;     // a pixel centre nearer than this is touched
-        float inner;     // the fill's edge
+        float reach;  // a pixel centre nearer than this is touched
+        float inner;  // the fill's edge
         bool filled;
         bool oneColour;  // outline and fill alike: the sun, moon, flakes, puffs
         std::uint32_t outline, fill;

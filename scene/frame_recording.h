@@ -14,8 +14,8 @@ struct DrawCall {
     enum class Op : std::uint8_t { Interval, Cls, BackColor, FillStyle, FillColor, Circle, Line };
 
     Op op = Op::Cls;
-    ColorRef color = 0;  // BackColor, FillColor, Circle, Line
-    int value = 0;       // Interval (ms), FillStyle
+    ColorRef color = 0;    // BackColor, FillColor, Circle, Line
+    int value = 0;         // Interval (ms), FillStyle
     float x1 = 0, y1 = 0;  // Circle centre, Line start
     float x2 = 0, y2 = 0;  // Circle radius in x2, Line end
 
@@ -36,7 +36,11 @@ public:
     // Starts a new, empty frame on a surface of the given size.
     void beginFrame(float width, float height);
 
-    void setSize(float width, float height) { width_ = width; height_ = height; }
+    void setSize(float width, float height)
+    {
+        width_ = width;
+        height_ = height;
+    }
 
     std::span<const DrawCall> calls() const { return {calls_.data(), count_}; }
     // True once a frame asked for more calls than fit; the excess is dropped.

@@ -15,8 +15,7 @@ constexpr ColorRef kSettingSun = rgb(255, 192, 0);
 
 // A filled circle whose centre and radius are all fractions of the width,
 // so the sun and moon move and scale with the width alone.
-void celestialCircle(DrawingSurface& surface, double cx, double cy, double radius,
-                     ColorRef outline)
+void celestialCircle(DrawingSurface& surface, double cx, double cy, double radius, ColorRef outline)
 {
     const float x = widthFraction(surface, cx);
     const float y = widthFraction(surface, cy);

@@ -18,10 +18,7 @@ public:
 
 // Int(r * n): the floor of the exact product. A float times a small whole
 // number is exact in double precision, so the result never reaches n.
-inline double floorOfProduct(float r, double n)
-{
-    return std::floor(static_cast<double>(r) * n);
-}
+inline double floorOfProduct(float r, double n) { return std::floor(static_cast<double>(r) * n); }
 
 // The top 24 of 64 random bits scaled into [0, 1): every result is an exact
 // float, and the largest, from all bits set, is 1 - 2^-24, never 1.0.
@@ -38,10 +35,7 @@ public:
     void seed(std::uint64_t seed) { engine_.seed(seed); }
     void seedFromClock() override;
 
-    float next() override
-    {
-        return unitFloatFromBits(engine_());
-    }
+    float next() override { return unitFloatFromBits(engine_()); }
 
 private:
     std::mt19937_64 engine_;

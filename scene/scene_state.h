@@ -10,7 +10,13 @@ enum class WeatherKind : std::int16_t { Rain = 0, Snow = 1, Clear = 2, Armageddo
 
 // The random pick draws from five values: 3 is painted as day and 4 as
 // night, so day and night come up twice as often as evening.
-enum class TimeOfDay : std::int16_t { Day = 0, Night = 1, Evening = 2, RandomDay = 3, RandomNight = 4 };
+enum class TimeOfDay : std::int16_t {
+    Day = 0,
+    Night = 1,
+    Evening = 2,
+    RandomDay = 3,
+    RandomNight = 4
+};
 
 inline constexpr int kWeatherKinds = 5;
 inline constexpr int kTimesOfDay = 5;

@@ -14,8 +14,7 @@ namespace corvalen {
 class RandomsExhausted : public std::runtime_error {
 public:
     explicit RandomsExhausted(std::size_t draws)
-        : std::runtime_error("ran out of random values after " + std::to_string(draws) +
-                             " draws"),
+        : std::runtime_error("ran out of random values after " + std::to_string(draws) + " draws"),
           draws_(draws)
     {
     }

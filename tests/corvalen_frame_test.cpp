@@ -72,11 +72,12 @@ private:
 
 TEST(CorvalenFrameTest, TracesAFixedSceneExactly)
 {
-    const auto result = runTool({"--trace", "--weather", "clear", "--time", "evening",
-                                           "--size", "209x200", "--frames", "2"});
+    const auto result = runTool({"--trace", "--weather", "clear", "--time", "evening", "--size",
+                                 "209x200", "--frames", "2"});
     EXPECT_EQ(result.exitStatus, 0);
-    const std::string frame = "Interval 10\nCls\nBackColor 33023\nFillStyle 0\n"
-                              "FillColor 49407\nCircle 94.05 198.55 20.9 33023\n";
+    const std::string frame =
+        "Interval 10\nCls\nBackColor 33023\nFillStyle 0\n"
+        "FillColor 49407\nCircle 94.05 198.55 20.9 33023\n";
     EXPECT_EQ(result.out, "Frame 1\n" + frame + "Frame 2\n" + frame);
     EXPECT_EQ(result.err, "");
 }
@@ -84,8 +85,8 @@ TEST(CorvalenFrameTest, TracesAFixedSceneExactly)
 TEST_F(RandomsFileFixture, PicksTheSceneFromTheStreamAndLetsAnOptionOverrideHalf)
 {
     // 0.65 picks the storm, 0.9 the night drawn as 4; the override keeps the
-    // storm but shows evening, and the Scene line tells what is drawn. Then the storm: no meteors, a
-    // flame at x = floor(0.5 * 10.5) = 5 on the bottom edge 7.25.
+    // storm but shows evening, and the Scene line tells what is drawn. Then the storm: no meteors,
+    // a flame at x = floor(0.5 * 10.5) = 5 on the bottom edge 7.25.
     const auto file = write("0.65 0.9\n0.01\t0.5");
     const auto result =
         runTool({"--trace", "--randoms", file, "--time", "2", "--size", "10.5x7.25"});
@@ -191,12 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadRandomsCase{"0.5 1e400", {}, "value 2 '1e400' is outside [0, 1)"},
         BadRandomsCase{"0.5 1e300", {}, "value 2 '1e300' is outside [0, 1)"},
         BadRandomsCase{"-1e300", {}, "value 1 '-1e300' is outside [0, 1)"},
-        BadRandomsCase{"0.5 " + std::string(5000, '7'), {}, "value 2 '777777777777777777777777...' is outside"},
+        BadRandomsCase{"0.5 " + std::string(5000, '7'),
+                       {},
+                       "value 2 '777777777777777777777777...' is outside"},
         // Rounds up to 1.0 in single precision.
         BadRandomsCase{"0.99999999", {}, "value 1 '0.99999999' is outside [0, 1)"},
         BadRandomsCase{std::string("0.5\0\x01\x02", 6), {}, "value 1 '0.5\?\?\?' is not a number"},
         BadRandomsCase{"", {}, "ran out of random values after 0 draws, while picking the scene"},
-        BadRandomsCase{"0.65", {}, "ran out of random values after 1 draws, while picking the scene"},
+        BadRandomsCase{
+            "0.65", {}, "ran out of random values after 1 draws, while picking the scene"},
         BadRandomsCase{"", {"--weather", "rain", "--time", "day"}, "after 0 draws, in frame 1"},
         BadRandomsCase{"0.65 0.5 0 0.5",
                        {"--frames", "2"},
@@ -206,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CorvalenFramePngTest, SavesTheLastFrameAtTheGivenSize)
 {
     const std::string path = ::testing::TempDir() + "corvalen-frame-test.png";
-    const auto result = runTool({"--png", path, "--weather", "clear", "--time", "night",
-                                           "--size", "300x120"});
+    const auto result =
+        runTool({"--png", path, "--weather", "clear", "--time", "night", "--size", "300x120"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "");  // the scene was given, not picked
     const QImage image(QString::fromStdString(path));
@@ -234,7 +238,7 @@ TEST(CorvalenFramePngTest, WritesThePictureToStandardOutput)
 {
     const std::string path = ::testing::TempDir() + "corvalen-frame-to-file.png";
     const std::vector<std::string> scene = {"--weather", "snow", "--time", "night",
-                                            "--seed", "5", "--size", "120x90"};
+                                            "--seed",    "5",    "--size", "120x90"};
     std::vector<std::string> toFile = {"--png", path};
     toFile.insert(toFile.end(), scene.begin(), scene.end());
     std::vector<std::string> toOut = {"--png", "-"};
@@ -245,8 +249,8 @@ TEST(CorvalenFramePngTest, WritesThePictureToStandardOutput)
     std::remove(path.c_str());
     ASSERT_EQ(piped.exitStatus, 0) << piped.err;
     EXPECT_EQ(piped.err, "");
-    const QImage image = QImage::fromData(
-        reinterpret_cast<const uchar*>(piped.out.data()), static_cast<int>(piped.out.size()), "PNG");
+    const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(piped.out.data()),
+                                          static_cast<int>(piped.out.size()), "PNG");
     ASSERT_EQ(image.size(), QSize(120, 90));
     EXPECT_EQ(image, expected);
 }
@@ -277,20 +281,21 @@ class SceneNameTest : public ::testing::TestWithParam<std::vector<std::string>> 
 TEST_P(SceneNameTest, AnyLetterCaseNamesTheSameSceneAsItsDigits)
 {
     const std::vector<std::string>& names = GetParam();
-    const auto named = runTool({"--trace", "--seed", "3", "--weather", names[0], "--time", names[1]});
+    const auto named =
+        runTool({"--trace", "--seed", "3", "--weather", names[0], "--time", names[1]});
     const auto numbered =
         runTool({"--trace", "--seed", "3", "--weather", names[2], "--time", names[3]});
     ASSERT_EQ(named.exitStatus, 0) << named.err;
     EXPECT_EQ(named.out, numbered.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SceneNameTest,
-    ::testing::Values(std::vector<std::string>{"rain", "day", "0", "0"},
-                      std::vector<std::string>{"SNOW", "NIGHT", "1", "1"},
-                      std::vector<std::string>{"Clear", "Evening", "2", "2"},
-                      std::vector<std::string>{"ArMaGeDdOn", "night", "3", "1"},
-                      std::vector<std::string>{"cloudY", "DAY", "4", "0"}));
+INSTANTIATE_TEST_SUITE_P(Names, SceneNameTest,
+                         ::testing::Values(std::vector<std::string>{"rain", "day", "0", "0"},
+                                           std::vector<std::string>{"SNOW", "NIGHT", "1", "1"},
+                                           std::vector<std::string>{"Clear", "Evening", "2", "2"},
+                                           std::vector<std::string>{"ArMaGeDdOn", "night", "3",
+                                                                    "1"},
+                                           std::vector<std::string>{"cloudY", "DAY", "4", "0"}));
 
 TEST(CorvalenFrameTest, HelpPrintsTheUsageWithTheDefaults)
 {
@@ -298,7 +303,8 @@ TEST(CorvalenFrameTest, HelpPrintsTheUsageWithTheDefaults)
         const auto result = runTool({flag});
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "");
-        EXPECT_TRUE(result.out.starts_with("usage: corvalen-frame --trace|--png FILE|--trace --png FILE "))
+        EXPECT_TRUE(
+            result.out.starts_with("usage: corvalen-frame --trace|--png FILE|--trace --png FILE "))
             << result.out;
         EXPECT_NE(result.out.find("(default 209x200)"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("(default 1)"), std::string::npos) << result.out;
@@ -331,14 +337,14 @@ TEST_P(NarrowToFloatTest, RefusesWhatFloatCannotHold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NarrowToFloatTest,
-    ::testing::Values(NarrowCase{0.5, true}, NarrowCase{16777216.0, true},
-                      NarrowCase{std::numeric_limits<float>::max(), true},
-                      NarrowCase{-std::numeric_limits<float>::max(), true},
-                      NarrowCase{3.5e38, false}, NarrowCase{-3.5e38, false},
-                      NarrowCase{1e300, false}, NarrowCase{1e39, false},
-                      NarrowCase{std::numeric_limits<double>::infinity(), false}));
+INSTANTIATE_TEST_SUITE_P(Values, NarrowToFloatTest,
+                         ::testing::Values(NarrowCase{0.5, true}, NarrowCase{16777216.0, true},
+                                           NarrowCase{std::numeric_limits<float>::max(), true},
+                                           NarrowCase{-std::numeric_limits<float>::max(), true},
+                                           NarrowCase{3.5e38, false}, NarrowCase{-3.5e38, false},
+                                           NarrowCase{1e300, false}, NarrowCase{1e39, false},
+                                           NarrowCase{std::numeric_limits<double>::infinity(),
+                                                      false}));
 
 TEST(CorvalenFrameTest, ADirectoryIsNoRandomsFile)
 {
@@ -354,8 +360,8 @@ TEST_F(RandomsFileFixture, AHugeFileOfGoodValuesIsRead)
     for (int i = 0; i < 200000; ++i)
         values += "0.25\n";
     const auto file = write(values);
-    const auto result = runTool({"--trace", "--randoms", file, "--weather", "cloudy",
-                                           "--time", "day", "--frames", "150"});
+    const auto result = runTool(
+        {"--trace", "--randoms", file, "--weather", "cloudy", "--time", "day", "--frames", "150"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(countLines(result.out, "Frame "), 150);  // 150 x 1212 draws fit
 }

@@ -62,10 +62,10 @@ NightWeather lookAt(const QImage& client)
 }
 
 struct Command {
-    QString item;     // the menu item's caption
-    QString menu;     // the bar entry it sits under; empty for a bar command
-    int index;        // its place in that menu
-    QString key;      // its shortcut, as xdotool names it
+    QString item;  // the menu item's caption
+    QString menu;  // the bar entry it sits under; empty for a bar command
+    int index;     // its place in that menu
+    QString key;   // its shortcut, as xdotool names it
 };
 
 const Command kExit{"Exit", "File", 0, "ctrl+x"};
@@ -124,8 +124,8 @@ public:
     // Opens the command's menu with the mouse and clicks its item.
     bool click(const Command& command) const
     {
-        const int bar = static_cast<int>(kBar.indexOf(command.menu.isEmpty() ? command.item
-                                                                             : command.menu));
+        const int bar =
+            static_cast<int>(kBar.indexOf(command.menu.isEmpty() ? command.item : command.menu));
         const QList<QRect> titles = barTitles();
         if (titles.size() != kBar.size())
             return false;
@@ -138,10 +138,10 @@ public:
             return false;
         const int items = command.menu == "File" ? 2 : command.menu == "Choose Weather" ? 5 : 3;
         const int itemHeight = popup.height() / items;
-        return x.run("xdotool", {"mousemove", QString::number(popup.center().x()),
-                                 QString::number(popup.top() + itemHeight * command.index +
-                                                 itemHeight / 2),
-                                 "click", "1"});
+        return x.run("xdotool",
+                     {"mousemove", QString::number(popup.center().x()),
+                      QString::number(popup.top() + itemHeight * command.index + itemHeight / 2),
+                      "click", "1"});
     }
 
     // The boxes of the menu bar's titles in the window, in reading order:
@@ -295,12 +295,14 @@ private slots:
     void cannotStart();
 };
 
+// clang-format off
 void EndToEndTest::everyCommand_data()
 {
     QTest::addColumn<bool>("byMouse");
     QTest::newRow("shortcuts") << false;
     QTest::newRow("menu clicks") << true;
 }
+// clang-format on
 
 void EndToEndTest::everyCommand()
 {
@@ -318,9 +320,9 @@ void EndToEndTest::everyCommand()
     QVERIFY(run(kNight));
     QVERIFY(run(kClear));
     QVERIFY2(s.waitFor([](const QImage& i) {
-                 const NightWeather w = lookAt(i);
-                 return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
-             }),
+        const NightWeather w = lookAt(i);
+        return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
+    }),
              "Clear at night did not show the bare night sky");
     QVERIFY(run(kRain));
     QVERIFY2(s.waitFor([](const QImage& i) { return lookAt(i).blue; }), "Rain showed no drops");
@@ -328,18 +330,18 @@ void EndToEndTest::everyCommand()
     // block and a cloud puff (radius 8) does.
     QVERIFY(run(kSnow));
     QVERIFY2(s.waitFor([](const QImage& i) {
-                 const NightWeather w = lookAt(i);
-                 return w.white && !w.blue && !w.bigWhite;
-             }),
+        const NightWeather w = lookAt(i);
+        return w.white && !w.blue && !w.bigWhite;
+    }),
              "Snow showed no flakes");
     QVERIFY(run(kArma));
     QVERIFY2(s.waitFor([](const QImage& i) { return lookAt(i).red && !lookAt(i).white; }),
              "Armageddon showed no flame");
     QVERIFY(run(kCloud));
     QVERIFY2(s.waitFor([](const QImage& i) {
-                 const NightWeather w = lookAt(i);
-                 return w.white && !w.red && w.bigWhite;
-             }),
+        const NightWeather w = lookAt(i);
+        return w.white && !w.red && w.bigWhite;
+    }),
              "Cloudy showed no puffs");
 
     // The times of day, each told by the colour of its sky.
@@ -357,8 +359,8 @@ void EndToEndTest::everyCommand()
         bool changed = false;
         for (int i = 0; i < 20 && !changed; ++i) {
             QVERIFY(s.click(kRandom));
-            changed = s.waitFor([](const QImage& img) { return !Session::skyIs(kNightSky)(img); },
-                                300);
+            changed =
+                s.waitFor([](const QImage& img) { return !Session::skyIs(kNightSky)(img); }, 300);
         }
         QVERIFY2(changed, "Choose Random Weather/Time never changed the night sky");
     }
@@ -392,9 +394,9 @@ void EndToEndTest::keyboardReachesTheRandomChoice()
     QVERIFY(s.press("ctrl+l"));
     QVERIFY(s.press("ctrl+n"));
     QVERIFY2(s.waitFor([](const QImage& i) {
-                 const NightWeather w = lookAt(i);
-                 return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
-             }),
+        const NightWeather w = lookAt(i);
+        return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
+    }),
              "no clear night");
 
     // F10 opens File; Right goes on to each next title, row after row, the
@@ -414,8 +416,7 @@ void EndToEndTest::keyboardReachesTheRandomChoice()
         QVERIFY(s.press("Right"));
         QVERIFY2(s.nextPopup(popup).isEmpty(), "a drop-down stayed open on the random choice");
         QVERIFY(s.press("Return"));
-        changed = s.waitFor([](const QImage& img) { return !Session::skyIs(kNightSky)(img); },
-                            300);
+        changed = s.waitFor([](const QImage& img) { return !Session::skyIs(kNightSky)(img); }, 300);
     }
     QVERIFY2(changed, "Return on Choose Random Weather/Time never changed the night sky");
 
@@ -427,9 +428,9 @@ void EndToEndTest::keyboardReachesTheRandomChoice()
     QVERIFY(s.press("ctrl+l"));
     QVERIFY(s.press("ctrl+n"));
     QVERIFY2(s.waitFor([](const QImage& i) {
-                 const NightWeather w = lookAt(i);
-                 return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
-             }),
+        const NightWeather w = lookAt(i);
+        return Session::skyIs(kNightSky)(i) && !w.white && !w.blue && !w.red;
+    }),
              "the shortcuts did not work after Escape");
     QVERIFY(s.press("ctrl+x"));
     QVERIFY(s.program.waitForFinished(5000));
@@ -450,6 +451,7 @@ void EndToEndTest::clientAreaIsDesignedSize()
     QCOMPARE(s.program.exitCode(), 0);
 }
 
+// clang-format off
 void EndToEndTest::cannotStart_data()
 {
     QTest::addColumn<QStringList>("environment");  // NAME=value, or NAME alone to remove it
@@ -469,6 +471,7 @@ void EndToEndTest::cannotStart_data()
     QTest::newRow("an unknown argument") << QStringList() << QStringList{"--bogus"} << 2
                                          << "corvalen: unknown argument '--bogus'";
 }
+// clang-format on
 
 void EndToEndTest::cannotStart()
 {

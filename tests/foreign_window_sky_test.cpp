@@ -65,6 +65,7 @@ private slots:
     void hiddenMakesNoFrames();
 };
 
+// clang-format off
 void ForeignWindowSkyTest::sceneIsPickedAsAtStartUp_data()
 {
     QTest::addColumn<float>("weatherDraw");
@@ -78,6 +79,7 @@ void ForeignWindowSkyTest::sceneIsPickedAsAtStartUp_data()
     QTest::newRow("armageddon, random night") << 0.7f << 0.9f << WeatherKind::Armageddon
                                               << TimeOfDay::RandomNight;
 }
+// clang-format on
 
 void ForeignWindowSkyTest::sceneIsPickedAsAtStartUp()
 {
@@ -93,6 +95,7 @@ void ForeignWindowSkyTest::sceneIsPickedAsAtStartUp()
     QCOMPARE(sky.scene().timeOfDay, time);
 }
 
+// clang-format off
 void ForeignWindowSkyTest::framesFollowTheDesignedTimer_data()
 {
     QTest::addColumn<float>("weatherDraw");
@@ -103,6 +106,7 @@ void ForeignWindowSkyTest::framesFollowTheDesignedTimer_data()
     QTest::newRow("armageddon") << 0.7f << kFrameIntervalMs;
     QTest::newRow("cloudy") << 0.9f << kCloudyIntervalMs;
 }
+// clang-format on
 
 void ForeignWindowSkyTest::framesFollowTheDesignedTimer()
 {

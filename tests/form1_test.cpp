@@ -135,6 +135,7 @@ private:
     DefaultRandomSource random_{1};
 };
 
+// clang-format off
 void Form1Test::menuTree_data()
 {
     QTest::addColumn<QString>("bar");
@@ -159,6 +160,7 @@ void Form1Test::menuTree_data()
                              << "Ctrl+E";
     QTest::newRow("Random") << "" << "" << 3 << "mnuCR" << "Choose Random Weather/Time" << "";
 }
+// clang-format on
 
 void Form1Test::menuTree()
 {
@@ -198,6 +200,7 @@ void Form1Test::menuTree()
     QVERIFY(action->isVisible());
 }
 
+// clang-format off
 void Form1Test::menuBarWrapsInsteadOfHiding_data()
 {
     QTest::addColumn<int>("width");  // 0: as the window starts
@@ -205,6 +208,7 @@ void Form1Test::menuBarWrapsInsteadOfHiding_data()
     for (int width : {120, 209, 300, 439, 440, 1000})
         QTest::addRow("width %d", width) << width;
 }
+// clang-format on
 
 void Form1Test::menuBarWrapsInsteadOfHiding()
 {
@@ -264,6 +268,7 @@ void Form1Test::menuBarWrapsInsteadOfHiding()
         QCOMPARE(rows.size(), 1);
 }
 
+// clang-format off
 void Form1Test::clickOpensEachEntryNextToIt_data()
 {
     QTest::addColumn<int>("entry");
@@ -273,6 +278,7 @@ void Form1Test::clickOpensEachEntryNextToIt_data()
     QTest::newRow("Choose Time") << 2 << "mnuCT";
     QTest::newRow("Choose Random Weather/Time") << 3 << "";
 }
+// clang-format on
 
 void Form1Test::clickOpensEachEntryNextToIt()
 {
@@ -302,12 +308,14 @@ void Form1Test::clickOpensEachEntryNextToIt()
     popup->hide();
 }
 
+// clang-format off
 void Form1Test::keyboardReachesEveryEntry_data()
 {
     QTest::addColumn<int>("width");  // 0: as the window starts
     QTest::newRow("rows at the start") << 0;
     QTest::newRow("one row") << 1000;
 }
+// clang-format on
 
 void Form1Test::keyboardReachesEveryEntry()
 {
@@ -381,6 +389,7 @@ void Form1Test::openDropDownTakesTheKeys()
     QCOMPARE(window.scene().weather, WeatherKind::Rain);
 }
 
+// clang-format off
 void Form1Test::shortcutMatchesClick_data()
 {
     QTest::addColumn<QString>("item");
@@ -407,6 +416,7 @@ void Form1Test::shortcutMatchesClick_data()
     QTest::newRow("Ctrl+E") << "mnuEven" << int(Qt::Key_E) << WeatherKind::Rain
                             << TimeOfDay::Evening;
 }
+// clang-format on
 
 void Form1Test::shortcutMatchesClick()
 {
@@ -530,6 +540,7 @@ void Form1Test::exitEndsTheEventLoopWithZero()
     QVERIFY(!window.timer()->isActive());
 }
 
+// clang-format off
 void Form1Test::framePixels_data()
 {
     QTest::addColumn<float>("timeValue");
@@ -549,6 +560,7 @@ void Form1Test::framePixels_data()
     QTest::newRow("night as 4") << 0.9f << QPoint(152, 41) << kNightSky << kMoon;
     QTest::newRow("evening") << 0.5f << QPoint(94, 190) << kEveningSky << kSettingSun;
 }
+// clang-format on
 
 void Form1Test::framePixels()
 {
@@ -567,9 +579,7 @@ void Form1Test::framePixels()
     const QImage shown = window.view()->grab().toImage();
     // Points are in the window's units; on a dense screen a unit is several pixels.
     const qreal ratio = shown.devicePixelRatio();
-    auto at = [&](QPoint p) {
-        return shown.pixel(qFloor(p.x() * ratio), qFloor(p.y() * ratio));
-    };
+    auto at = [&](QPoint p) { return shown.pixel(qFloor(p.x() * ratio), qFloor(p.y() * ratio)); };
     QCOMPARE(at(bodyAt), body);
     // The sky fills every corner but the evening's bottom middle.
     const int right = shown.width() - 1, bottom = shown.height() - 1;

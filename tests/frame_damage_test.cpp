@@ -157,12 +157,13 @@ TEST_P(DamagedRepaint, EqualsAWholeRepaintFrameAfterFrame)
         }
         window.showFrame();
         const QImage whole = window.wholeRepaint();
-        ASSERT_EQ(window.image(), whole)
-            << "tick " << tick << ": first difference at " << firstDifference(window.image(), whole);
+        ASSERT_EQ(window.image(), whole) << "tick " << tick << ": first difference at "
+                                         << firstDifference(window.image(), whole);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWeatherTimeAndRatio, DamagedRepaint, ::testing::ValuesIn(everyCase()));
+INSTANTIATE_TEST_SUITE_P(EveryWeatherTimeAndRatio, DamagedRepaint,
+                         ::testing::ValuesIn(everyCase()));
 
 // Random circles and lines, many across the edges and corners, on a
 // background that changes now and then.
@@ -202,9 +203,9 @@ TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
             }
             window.showFrame();
             const QImage whole = window.wholeRepaint();
-            ASSERT_EQ(window.image(), whole) << "ratio " << ratio << " tick " << tick
-                                             << ": first difference at "
-                                             << firstDifference(window.image(), whole);
+            ASSERT_EQ(window.image(), whole)
+                << "ratio " << ratio << " tick " << tick << ": first difference at "
+                << firstDifference(window.image(), whole);
         }
     }
 }
@@ -251,8 +252,8 @@ TEST(FrameDamageTest, ANewSkyColourSizeOrRatioChangesTheWholeWindow)
     FrameDamage damage;
     auto changedIsWhole = [&](QSize pixels, double ratio) {
         damage.setFrame(frame, pixels, ratio);
-        const bool whole = damage.changed().size() == 1 &&
-                           damage.changed()[0] == QRect(QPoint(0, 0), pixels);
+        const bool whole =
+            damage.changed().size() == 1 && damage.changed()[0] == QRect(QPoint(0, 0), pixels);
         damage.shown(pixels, ratio);
         return whole;
     };

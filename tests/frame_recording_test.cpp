@@ -27,8 +27,8 @@ TEST(FrameRecordingTest, TheBusiestFrameFitsAndReplaysInOrder)
     FrameRecording copy;
     copy.beginFrame(0, 0);
     recording.replay(copy, &copy);
-    EXPECT_TRUE(std::equal(recording.calls().begin(), recording.calls().end(),
-                           copy.calls().begin(), copy.calls().end()));
+    EXPECT_TRUE(std::equal(recording.calls().begin(), recording.calls().end(), copy.calls().begin(),
+                           copy.calls().end()));
 }
 
 TEST(FrameRecordingTest, ReplayWithoutATimerSkipsIntervals)

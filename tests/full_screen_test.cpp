@@ -52,12 +52,14 @@ private:
     DefaultRandomSource random_{5};
 };
 
+// clang-format off
 void FullScreenTest::f11TogglesAndEscapeLeaves_data()
 {
     QTest::addColumn<int>("leaveKey");
     QTest::newRow("F11 again") << int(Qt::Key_F11);
     QTest::newRow("Escape") << int(Qt::Key_Escape);
 }
+// clang-format on
 
 void FullScreenTest::f11TogglesAndEscapeLeaves()
 {

@@ -11,7 +11,8 @@ namespace {
 
 const QString kPictures = QStringLiteral(CORVALEN_SOURCE_DIR "/docs/pictures");
 const QString kScript = QStringLiteral(CORVALEN_SOURCE_DIR "/scripts/make-pictures.sh");
-const char* const kRegenerate = "run scripts/make-pictures.sh (after building) and commit docs/pictures";
+const char* const kRegenerate =
+    "run scripts/make-pictures.sh (after building) and commit docs/pictures";
 
 QStringList picturesIn(const QString& folder)
 {
@@ -23,7 +24,10 @@ QString difference(const QImage& committed, const QImage& drawn)
 {
     if (committed.size() != drawn.size())
         return QString("its size is %1x%2, the tool draws %3x%4")
-            .arg(committed.width()).arg(committed.height()).arg(drawn.width()).arg(drawn.height());
+            .arg(committed.width())
+            .arg(committed.height())
+            .arg(drawn.width())
+            .arg(drawn.height());
     const QImage a = committed.convertToFormat(QImage::Format_RGB32);
     const QImage b = drawn.convertToFormat(QImage::Format_RGB32);
     int count = 0;
@@ -34,7 +38,10 @@ QString difference(const QImage& committed, const QImage& drawn)
                 first = QPoint(x, y);
     if (count == 0)
         return {};
-    return QString("%1 pixels differ, the first at (%2, %3)").arg(count).arg(first.x()).arg(first.y());
+    return QString("%1 pixels differ, the first at (%2, %3)")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y());
 }
 
 }  // namespace
@@ -72,12 +79,14 @@ void PicturesTest::theScriptDrawsTheCommittedSet()
                         kRegenerate));
 }
 
+// clang-format off
 void PicturesTest::eachPictureIsWhatTheToolDraws_data()
 {
     QTest::addColumn<QString>("name");
     for (const QString& name : picturesIn(drawn_.path()))
         QTest::newRow(qPrintable(name)) << name;
 }
+// clang-format on
 
 void PicturesTest::eachPictureIsWhatTheToolDraws()
 {
@@ -85,10 +94,11 @@ void PicturesTest::eachPictureIsWhatTheToolDraws()
     const QImage committed(kPictures + "/" + name);
     const QImage drawn(drawn_.path() + "/" + name);
     QVERIFY2(!drawn.isNull(), qPrintable(name + " was not drawn"));
-    QVERIFY2(!committed.isNull(), qPrintable("docs/pictures/" + name + " is missing: " + kRegenerate));
+    QVERIFY2(!committed.isNull(),
+             qPrintable("docs/pictures/" + name + " is missing: " + kRegenerate));
     const QString diff = difference(committed, drawn);
-    QVERIFY2(diff.isEmpty(), qPrintable("docs/pictures/" + name + " is stale (" + diff + "): " +
-                                        kRegenerate));
+    QVERIFY2(diff.isEmpty(),
+             qPrintable("docs/pictures/" + name + " is stale (" + diff + "): " + kRegenerate));
 }
 
 QTEST_GUILESS_MAIN(PicturesTest)

@@ -79,10 +79,9 @@ bool PlainXWindow::resize(QSize size)
     const uint32_t values[] = {static_cast<uint32_t>(size.width()),
                                static_cast<uint32_t>(size.height())};
     xcb_generic_error_t* error = xcb_request_check(
-        connection_, xcb_configure_window_checked(connection_, window_,
-                                                  XCB_CONFIG_WINDOW_WIDTH |
-                                                      XCB_CONFIG_WINDOW_HEIGHT,
-                                                  values));
+        connection_,
+        xcb_configure_window_checked(connection_, window_,
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values));
     std::free(error);
     return !error;
 }

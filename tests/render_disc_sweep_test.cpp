@@ -85,11 +85,13 @@ TEST_P(DiscSweep, EachDiscDiffersFromPlainPaintingOnlyAlongHalfItsEdges)
                     const QImage fast = testing::rasterImage(side, side, s, stamps, draw);
                     const QImage plain =
                         r > 0 ? testing::painterImage(side, side, s, draw)
-                              : testing::painterImage(side, side, s, [&](DrawingSurface&) {}, [&](QPainter& painter) {
-                                    painter.setPen(Qt::NoPen);
-                                    painter.setBrush(toQColor(kOutline));
-                                    painter.drawEllipse(QPointF(cx / s, cy / s), 0.5, 0.5);
-                                });
+                              : testing::painterImage(
+                                    side, side, s, [&](DrawingSurface&) {},
+                                    [&](QPainter& painter) {
+                                        painter.setPen(Qt::NoPen);
+                                        painter.setBrush(toQColor(kOutline));
+                                        painter.drawEllipse(QPointF(cx / s, cy / s), 0.5, 0.5);
+                                    });
 
                     long long differing = 0;
                     double farthest = 0;  // of a differing pixel from the nearest edge

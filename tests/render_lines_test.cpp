@@ -77,8 +77,8 @@ TEST_P(LineSweep, EveryDirectionHoldsItsInkRowByRowAndEndsAtItsCaps)
                 total += ink;
                 const QPointF d = QPointF(x + 0.5, y + 0.5) - a;
                 const double along = dot(d, u), across = std::abs(d.x() * u.y() - d.y() * u.x());
-                const double outside = std::max(across - width / 2,
-                                                std::max(-along, along - length) - width / 2);
+                const double outside =
+                    std::max(across - width / 2, std::max(-along, along - length) - width / 2);
                 if (ink > 0 && outside >= 1)
                     fault(where(), "pixel (", x, ", ", y, ") is ", outside, " outside the pen");
             }
@@ -119,11 +119,10 @@ TEST_P(LineSweep, EveryDirectionHoldsItsInkRowByRowAndEndsAtItsCaps)
     EXPECT_EQ(fault.count, 0) << fault.text.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PixelCentresCornersAndBetween, LineSweep,
-    ::testing::Values(LineCase{1, {20.5, 20.5}}, LineCase{1, {20.25, 20.75}}, LineCase{1, {20, 20}},
-                      LineCase{2, {20.5, 20.5}}, LineCase{2, {20.25, 20.75}},
-                      LineCase{2, {20, 20}}));
+INSTANTIATE_TEST_SUITE_P(PixelCentresCornersAndBetween, LineSweep,
+                         ::testing::Values(LineCase{1, {20.5, 20.5}}, LineCase{1, {20.25, 20.75}},
+                                           LineCase{1, {20, 20}}, LineCase{2, {20.5, 20.5}},
+                                           LineCase{2, {20.25, 20.75}}, LineCase{2, {20, 20}}));
 
 // Straight and diagonal lines at ratio 1, every pixel of a 12 x 12 image
 // pinned: '#' fully drawn, '+' half, '.' a quarter, ':' about 0.29 (the
@@ -136,27 +135,51 @@ struct PinnedLine {
 };
 
 const PinnedLine kPinnedLines[] = {
-    {"rightwards on pixel centres", 2.5f, 5.5f, 9.5f, 5.5f,
+    {"rightwards on pixel centres",
+     2.5f,
+     5.5f,
+     9.5f,
+     5.5f,
      {"            ", "            ", "            ", "            ", "            ",
       "  ########  ", "            ", "            ", "            ", "            ",
       "            ", "            "}},
-    {"leftwards on pixel centres", 9.5f, 5.5f, 2.5f, 5.5f,
+    {"leftwards on pixel centres",
+     9.5f,
+     5.5f,
+     2.5f,
+     5.5f,
      {"            ", "            ", "            ", "            ", "            ",
       "  ########  ", "            ", "            ", "            ", "            ",
       "            ", "            "}},
-    {"downwards on pixel centres", 3.5f, 1.5f, 3.5f, 10.5f,
+    {"downwards on pixel centres",
+     3.5f,
+     1.5f,
+     3.5f,
+     10.5f,
      {"            ", "   #        ", "   #        ", "   #        ", "   #        ",
       "   #        ", "   #        ", "   #        ", "   #        ", "   #        ",
       "   #        ", "            "}},
-    {"rightwards on pixel corners", 2, 5, 9, 5,
+    {"rightwards on pixel corners",
+     2,
+     5,
+     9,
+     5,
      {"            ", "            ", "            ", "            ", " .+++++++.  ",
       " .+++++++.  ", "            ", "            ", "            ", "            ",
       "            ", "            "}},
-    {"upwards on pixel corners", 6, 10, 6, 2,
+    {"upwards on pixel corners",
+     6,
+     10,
+     6,
+     2,
      {"            ", "     ..     ", "     ++     ", "     ++     ", "     ++     ",
       "     ++     ", "     ++     ", "     ++     ", "     ++     ", "     ++     ",
       "     ..     ", "            "}},
-    {"down the diagonal", 2.5f, 2.5f, 9.5f, 9.5f,
+    {"down the diagonal",
+     2.5f,
+     2.5f,
+     9.5f,
+     9.5f,
      {"            ", "  ,         ", " ,#:        ", "  :#:       ", "   :#:      ",
       "    :#:     ", "     :#:    ", "      :#:   ", "       :#:  ", "        :#, ",
       "         ,  ", "            "}},

@@ -46,12 +46,12 @@ TEST_P(OffsetImage, TheSameCallsMovedByWholePixelsGiveTheSamePixels)
             testing::ScriptReader(bytes, c.width * units, c.height * units).calls();
         if (!testing::movesExactly(calls))
             continue;
-        const QImage small = testing::rasterImage(c.width, c.height, c.ratio, stamps,
-                                                  [&](DrawingSurface& s) { testing::play(calls, s); });
+        const QImage small =
+            testing::rasterImage(c.width, c.height, c.ratio, stamps,
+                                 [&](DrawingSurface& s) { testing::play(calls, s); });
         const QImage large = testing::rasterImage(
-            c.width + c.dx + 9, c.height + c.dy + 5, c.ratio, stamps, [&](DrawingSurface& s) {
-                testing::play(calls, s, c.dx * units, c.dy * units);
-            });
+            c.width + c.dx + 9, c.height + c.dy + 5, c.ratio, stamps,
+            [&](DrawingSurface& s) { testing::play(calls, s, c.dx * units, c.dy * units); });
         ASSERT_EQ(small, large.copy(c.dx, c.dy, c.width, c.height).convertToFormat(small.format()))
             << "script " << script;
         ++compared;
@@ -113,7 +113,8 @@ TEST(WaitingErase, LeavesThePixelsOfAnEraseAtOnceForEveryWeatherAndTime)
                         EraseAtOnce eraser(static_cast<RasterSurface&>(s));
                         frame.replay(eraser);
                     });
-                EXPECT_EQ(waiting, atOnce) << "weather " << w << " time " << t << " ratio " << ratio;
+                EXPECT_EQ(waiting, atOnce)
+                    << "weather " << w << " time " << t << " ratio " << ratio;
             }
         }
     }

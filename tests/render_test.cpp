@@ -61,7 +61,8 @@ double halfPixelBudget(const FrameRecording& frame, qreal ratio)
     for (const DrawCall& call : frame.calls()) {
         if (call.op == DrawCall::Op::Circle) {
             const double r = std::abs(call.x2) * ratio;
-            pixels += 0.5 * 2 * std::numbers::pi * ((r + 0.5 * ratio) + std::max(0.0, r - 0.5 * ratio));
+            pixels +=
+                0.5 * 2 * std::numbers::pi * ((r + 0.5 * ratio) + std::max(0.0, r - 0.5 * ratio));
         } else if (call.op == DrawCall::Op::Line) {
             const double steps =
                 std::max(std::abs(call.x2 - call.x1), std::abs(call.y2 - call.y1)) * ratio;

@@ -33,7 +33,10 @@ public slots:
     Q_SCRIPTABLE QDBusObjectPath GetSession(const QString&) const { return sessionPath(); }
 
 public:
-    static QDBusObjectPath sessionPath() { return QDBusObjectPath("/org/freedesktop/login1/session/c1"); }
+    static QDBusObjectPath sessionPath()
+    {
+        return QDBusObjectPath("/org/freedesktop/login1/session/c1");
+    }
 };
 
 // The session, whose LockedHint the screen locker sets.
@@ -149,12 +152,14 @@ void ScreenLockWatchTest::setSessionLocked(bool locked)
     QVERIFY(standIns().send(signal));
 }
 
+// clang-format off
 void ScreenLockWatchTest::pausesWhileLockedAndResumesAfter_data()
 {
     QTest::addColumn<bool>("bySaver");
     QTest::newRow("screen saver active") << true;
     QTest::newRow("logind session locked") << false;
 }
+// clang-format on
 
 void ScreenLockWatchTest::pausesWhileLockedAndResumesAfter()
 {

@@ -15,10 +15,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <unistd.h>
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 using corvalen::testing::PlainXWindow;
 using corvalen::testing::XServer;
@@ -171,7 +171,8 @@ QString silentDisplay()
 // (as the screen saver daemon's children, which the test cannot wait for).
 int runningCopies(const QStringList& args, const QString& display)
 {
-    const QByteArray wanted = (QStringList{CORVALEN_PATH} + args).join(QChar(0)).toLocal8Bit() + '\0';
+    const QByteArray wanted =
+        (QStringList{CORVALEN_PATH} + args).join(QChar(0)).toLocal8Bit() + '\0';
     const QByteArray onDisplay = "DISPLAY=" + display.toLocal8Bit();
     int copies = 0;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
@@ -286,6 +287,7 @@ private slots:
     void screenSaverDaemonShowsTheSky();
 };
 
+// clang-format off
 void ScreenSaverTest::skyFillsTheWindowAndMoves_data()
 {
     QTest::addColumn<bool>("desktopSaverActive");
@@ -294,6 +296,7 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves_data()
     // screen saver's window the sky is what is active, and goes on.
     QTest::newRow("desktop screen saver active") << true;
 }
+// clang-format on
 
 void ScreenSaverTest::skyFillsTheWindowAndMoves()
 {
@@ -331,8 +334,8 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
         // Clicks go through to the window underneath; the focus stays where it was.
         const quint32 focus = window.inputFocus();
         window.takeButtonPresses();
-        QVERIFY(x.run("xdotool", {"mousemove", "--window", QString::number(window.id()), "40",
-                                  "40", "click", "1"}));
+        QVERIFY(x.run("xdotool", {"mousemove", "--window", QString::number(window.id()), "40", "40",
+                                  "click", "1"}));
         QVERIFY2(waitUntil([&] { return window.takeButtonPresses() > 0; }, 15000),
                  "the click did not reach the window underneath");
         QCOMPARE(window.inputFocus(), focus);
@@ -341,12 +344,14 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
     QVERIFY2(moved, "ten picks in a row were all clear skies");
 }
 
+// clang-format off
 void ScreenSaverTest::followsTheWindowsSize_data()
 {
     QTest::addColumn<QString>("scale");  // the toolkit's scale factor
     QTest::newRow("1") << "1";
     QTest::newRow("2") << "2";
 }
+// clang-format on
 
 void ScreenSaverTest::followsTheWindowsSize()
 {
@@ -356,8 +361,9 @@ void ScreenSaverTest::followsTheWindowsSize()
     PlainXWindow window(x.display(), QSize(201, 151));
     QVERIFY(window.valid());
     Run run(x, {"--window-id", QString::number(window.id())}, {"QT_SCALE_FACTOR=" + scale});
-    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
-             "the sky did not fill the window");
+    QVERIFY2(
+        waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
+        "the sky did not fill the window");
     for (const QSize size : {QSize(600, 400), QSize(120, 90), QSize(701, 101)}) {
         QVERIFY(window.resize(size));
         QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable {
@@ -381,6 +387,7 @@ void ScreenSaverTest::followsTheWindowsSize()
     QCOMPARE(run.program.state(), QProcess::Running);
 }
 
+// clang-format off
 void ScreenSaverTest::endsWithStatusZero_data()
 {
     QTest::addColumn<QString>("how");
@@ -388,6 +395,7 @@ void ScreenSaverTest::endsWithStatusZero_data()
     QTest::newRow("SIGTERM") << "term";
     QTest::newRow("SIGINT") << "int";
 }
+// clang-format on
 
 void ScreenSaverTest::endsWithStatusZero()
 {
@@ -397,24 +405,28 @@ void ScreenSaverTest::endsWithStatusZero()
     PlainXWindow window(x.display(), QSize(300, 200));
     QVERIFY(window.valid());
     Run run(x, {"--window-id", QString("0x%1").arg(window.id(), 0, 16)});
-    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
-             "the sky did not fill the window");
+    QVERIFY2(
+        waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
+        "the sky did not fill the window");
     if (how == "destroy")
         QVERIFY(window.destroy());
     else
         ::kill(static_cast<pid_t>(run.program.processId()), how == "term" ? SIGTERM : SIGINT);
-    QVERIFY2(run.endsWith(0), qPrintable(QString("status %1, %2")
-                                             .arg(run.program.exitCode())
-                                             .arg(run.program.exitStatus())));
+    QVERIFY2(
+        run.endsWith(0),
+        qPrintable(
+            QString("status %1, %2").arg(run.program.exitCode()).arg(run.program.exitStatus())));
     QCOMPARE(run.errors(), QString());  // no X error or warning on the way out
 }
 
+// clang-format off
 void ScreenSaverTest::drawsIntoTheScreenSaversWindow_data()
 {
     QTest::addColumn<bool>("hex");
     QTest::newRow("decimal") << false;
     QTest::newRow("hexadecimal") << true;
 }
+// clang-format on
 
 void ScreenSaverTest::drawsIntoTheScreenSaversWindow()
 {
@@ -425,8 +437,9 @@ void ScreenSaverTest::drawsIntoTheScreenSaversWindow()
     QVERIFY(window.valid());
     const QString id = hex ? QString("0x%1").arg(window.id(), 0, 16) : QString::number(window.id());
     Run run(x, {"--root"}, {"XSCREENSAVER_WINDOW=" + id});
-    QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
-             "the sky did not fill the screen saver's window");
+    QVERIFY2(
+        waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
+        "the sky did not fill the screen saver's window");
     QCOMPARE(window.children().size(), 1);
     // The daemon ends its module with SIGTERM.
     run.program.terminate();
@@ -453,6 +466,7 @@ void ScreenSaverTest::drawsUnderEveryWindowOnTheRoot()
     QVERIFY(run.endsWith(0));
 }
 
+// clang-format off
 void ScreenSaverTest::refusesUnusableWindows_data()
 {
     QTest::addColumn<QString>("window");  // the kind of window the test makes
@@ -495,6 +509,7 @@ void ScreenSaverTest::refusesUnusableWindows_data()
     QTest::newRow("two modes") << "" << QStringList{"--root", "--fullscreen"} << none << 2
                                << "corvalen: '--fullscreen' after another mode";
 }
+// clang-format on
 
 void ScreenSaverTest::refusesUnusableWindows()
 {
@@ -507,11 +522,11 @@ void ScreenSaverTest::refusesUnusableWindows()
     QVERIFY2(x.started(), "Xvfb did not start");
     std::unique_ptr<PlainXWindow> made;
     if (!window.isEmpty()) {
-        made = std::make_unique<PlainXWindow>(
-            x.display(), QSize(100, 100),
-            window == "depth32"       ? PlainXWindow::Visual::Depth32
-            : window == "directcolor" ? PlainXWindow::Visual::DirectColor
-                                      : PlainXWindow::Visual::Screen);
+        made = std::make_unique<PlainXWindow>(x.display(), QSize(100, 100),
+                                              window == "depth32" ? PlainXWindow::Visual::Depth32
+                                              : window == "directcolor"
+                                                  ? PlainXWindow::Visual::DirectColor
+                                                  : PlainXWindow::Visual::Screen);
         QVERIFY2(made->valid(), "the server offers no such visual");
         if (window == "destroyed")
             QVERIFY(made->destroy());
@@ -535,6 +550,7 @@ void ScreenSaverTest::refusesUnusableWindows()
                  qPrintable(err));
 }
 
+// clang-format off
 void ScreenSaverTest::helpAndVersion_data()
 {
     QTest::addColumn<QString>("option");
@@ -544,6 +560,7 @@ void ScreenSaverTest::helpAndVersion_data()
                                          "  --fullscreen", "  --root", "  --window-id ID"};
     QTest::newRow("version") << "--version" << QStringList{"corvalen 1.0.0.0"};
 }
+// clang-format on
 
 void ScreenSaverTest::helpAndVersion()
 {
@@ -565,6 +582,7 @@ void ScreenSaverTest::helpAndVersion()
     QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
+// clang-format off
 void ScreenSaverTest::fullScreen_data()
 {
     QTest::addColumn<bool>("startFullScreen");
@@ -573,6 +591,7 @@ void ScreenSaverTest::fullScreen_data()
     QTest::newRow("F11, then F11") << false << "F11";
     QTest::newRow("--fullscreen, then Escape") << true << "Escape";
 }
+// clang-format on
 
 void ScreenSaverTest::fullScreen()
 {
@@ -651,9 +670,10 @@ void ScreenSaverTest::screenSaverDaemonShowsTheSky()
     QVERIFY(home.isValid());
     QFile config(home.filePath(".xscreensaver"));
     QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\n"
-                 "unfade: False\nsplash: False\ndpmsEnabled: False\n"
-                 "programs: " CORVALEN_PATH " --root \\n\\\n\n");
+    config.write(
+        "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\n"
+        "unfade: False\nsplash: False\ndpmsEnabled: False\n"
+        "programs: " CORVALEN_PATH " --root \\n\\\n\n");
     config.close();
     QStringList asUser;
     QProcessEnvironment env = x.environment();

@@ -75,6 +75,7 @@ void SkyViewTest::initTestCase()
     QCOMPARE(screenNamed("double")->devicePixelRatio(), 2.0);
 }
 
+// clang-format off
 void SkyViewTest::redrawsAfterAResizeBetweenTicks_data()
 {
     QTest::addColumn<QString>("screen");
@@ -87,6 +88,7 @@ void SkyViewTest::redrawsAfterAResizeBetweenTicks_data()
         QTest::newRow("wider, lower" + at) << screen << QSize(100, 100) << QSize(300, 40);
     }
 }
+// clang-format on
 
 void SkyViewTest::redrawsAfterAResizeBetweenTicks()
 {

@@ -91,6 +91,7 @@ protected:
 
 }  // namespace
 
+// clang-format off
 void SkyViewTest::windowBufferHoldsTheWholeFrame_data()
 {
     QTest::addColumn<int>("weather");
@@ -99,6 +100,7 @@ void SkyViewTest::windowBufferHoldsTheWholeFrame_data()
         for (int t = 0; t < 3; ++t)
             QTest::addRow("weather %d time %d", w, t) << w << t;
 }
+// clang-format on
 
 void SkyViewTest::windowBufferHoldsTheWholeFrame()
 {

@@ -22,8 +22,9 @@ public:
                  QFile::copy(CORVALEN_PATH, program()) && !qtPlatforms.isEmpty();
         for (const QFileInfo& plugin : qtPlatforms.entryInfoList(QDir::Files)) {
             if (!plugin.fileName().contains("wayland"))
-                ready_ = ready_ && QFile::link(plugin.absoluteFilePath(),
-                                               root.filePath("plugins/platforms/" + plugin.fileName()));
+                ready_ =
+                    ready_ && QFile::link(plugin.absoluteFilePath(),
+                                          root.filePath("plugins/platforms/" + plugin.fileName()));
         }
         QFile conf(root.filePath("qt.conf"));
         ready_ = ready_ && conf.open(QIODevice::WriteOnly) &&
@@ -57,6 +58,7 @@ private slots:
     void namesTheCause();
 };
 
+// clang-format off
 void StartupErrorsTest::namesTheCause_data()
 {
     QTest::addColumn<QStringList>("environment");
@@ -103,6 +105,7 @@ void StartupErrorsTest::namesTheCause_data()
         << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=corvalen-nobody-here"} << false
         << "cannot open a window: no Wayland compositor answers at 'corvalen-nobody-here'\n";
 }
+// clang-format on
 
 void StartupErrorsTest::namesTheCause()
 {

@@ -68,25 +68,25 @@ TEST_P(WeatherCountTest, DrawsTheCountFromItsFirstRandomValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, WeatherCountTest,
-    ::testing::Values(CountCase{WeatherKind::Rain, 0.0f, 15, 2, 0},
-                      CountCase{WeatherKind::Rain, 0.1f, 16, 2, 0},
-                      CountCase{WeatherKind::Rain, kTopValue, 24, 2, 0},
-                      CountCase{WeatherKind::Snow, 0.0f, 30, 2, 0},
-                      CountCase{WeatherKind::Snow, 0.05f, 31, 2, 0},
-                      CountCase{WeatherKind::Snow, kTopValue, 49, 2, 0},
-                      CountCase{WeatherKind::Armageddon, 0.0f, 0, 2, 1},
-                      CountCase{WeatherKind::Armageddon, 0.05f, 1, 2, 1},
-                      CountCase{WeatherKind::Armageddon, kTopValue, 19, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(Bounds, WeatherCountTest,
+                         ::testing::Values(CountCase{WeatherKind::Rain, 0.0f, 15, 2, 0},
+                                           CountCase{WeatherKind::Rain, 0.1f, 16, 2, 0},
+                                           CountCase{WeatherKind::Rain, kTopValue, 24, 2, 0},
+                                           CountCase{WeatherKind::Snow, 0.0f, 30, 2, 0},
+                                           CountCase{WeatherKind::Snow, 0.05f, 31, 2, 0},
+                                           CountCase{WeatherKind::Snow, kTopValue, 49, 2, 0},
+                                           CountCase{WeatherKind::Armageddon, 0.0f, 0, 2, 1},
+                                           CountCase{WeatherKind::Armageddon, 0.05f, 1, 2, 1},
+                                           CountCase{WeatherKind::Armageddon, kTopValue, 19, 2,
+                                                     1}));
 
 TEST(RainTest, EachDropIsA45DegreeStrokeFromARandomWholePoint)
 {
     // x from the first value of a pair, y from the second; the stroke's
     // offsets are 5 % of the width in both directions.
-    const auto calls = weatherCalls(WeatherKind::Rain,
-                                    concat({0.0f}, concat({0.999f, 0.25f, 0.0f, 0.999f},
-                                                          points(13, 0.5f, 0.5f))));
+    const auto calls =
+        weatherCalls(WeatherKind::Rain,
+                     concat({0.0f}, concat({0.999f, 0.25f, 0.0f, 0.999f}, points(13, 0.5f, 0.5f))));
     ASSERT_EQ(calls.size(), 15u);
     EXPECT_EQ(calls[0], line(199, 25, 209, 35, kBlue));
     EXPECT_EQ(calls[1], line(0, 99, 10, 109, kBlue));
@@ -95,24 +95,29 @@ TEST(RainTest, EachDropIsA45DegreeStrokeFromARandomWholePoint)
 
 TEST(SnowTest, EachFlakeSetsItsFillThenDrawsAWhiteDisc)
 {
-    const auto calls = weatherCalls(WeatherKind::Snow,
-                                    concat({0.0f}, concat({0.3f, 0.7f}, points(29, 0, 0))));
+    const auto calls =
+        weatherCalls(WeatherKind::Snow, concat({0.0f}, concat({0.3f, 0.7f}, points(29, 0, 0))));
     ASSERT_EQ(calls.size(), 90u);
     const std::vector<DrawCall> first = {calls.begin(), calls.begin() + 3};
     // 0.7f is a little below 0.7: the floor of the exact product is 69, where
     // a single-precision product would round up to 70 first.
-    EXPECT_EQ(first, (std::vector<DrawCall>{fillStyle(0), fillColor(kWhite),
-                                            circle(60, 69, 4, kWhite)}));
+    EXPECT_EQ(first,
+              (std::vector<DrawCall>{fillStyle(0), fillColor(kWhite), circle(60, 69, 4, kWhite)}));
 }
 
 TEST(MeteorStormTest, MeteorsThenAFlameFromTheBottomEdge)
 {
     const auto calls = weatherCalls(WeatherKind::Armageddon, {0.1f, 0.25f, 0.5f, 0.2f, 0.9f, 0.5f});
-    const std::vector<DrawCall> expected = {
-        fillStyle(0), fillColor(kRed), circle(50, 50, 3, kBlack),
-        fillStyle(0), fillColor(kRed), circle(40, 89, 3, kBlack),  // 0.9f * 100 < 90
-        line(100, 100, 90, 95, kRed),  line(100, 100, 110, 95, kRed),
-        line(100, 100, 96, 88, kRed),  line(100, 100, 104, 88, kRed)};
+    const std::vector<DrawCall> expected = {fillStyle(0),
+                                            fillColor(kRed),
+                                            circle(50, 50, 3, kBlack),
+                                            fillStyle(0),
+                                            fillColor(kRed),
+                                            circle(40, 89, 3, kBlack),  // 0.9f * 100 < 90
+                                            line(100, 100, 90, 95, kRed),
+                                            line(100, 100, 110, 95, kRed),
+                                            line(100, 100, 96, 88, kRed),
+                                            line(100, 100, 104, 88, kRed)};
     EXPECT_EQ(calls, expected);
 }
 
@@ -193,8 +198,8 @@ TEST(IntervalTest, CloudyRunsAtTwentyFiveAndTheNextOtherWeatherRestoresTen)
         recordFrame({WeatherKind::Cloudy, TimeOfDay::Night}, kW, kH, cloudRandoms(0, 0, 0));
     EXPECT_EQ(callsOf(cloudy.calls, Op::Interval),
               (std::vector<DrawCall>{interval(10), interval(25)}));
-    for (WeatherKind weather : {WeatherKind::Rain, WeatherKind::Snow, WeatherKind::Clear,
-                                WeatherKind::Armageddon}) {
+    for (WeatherKind weather :
+         {WeatherKind::Rain, WeatherKind::Snow, WeatherKind::Clear, WeatherKind::Armageddon}) {
         std::vector<float> randoms(200, 0.0f);
         ScriptedRandomSource random(randoms);
         FrameRecording recording;
@@ -215,8 +220,8 @@ class EmptySideTest : public ::testing::TestWithParam<EmptySideCase> {};
 TEST_P(EmptySideTest, ShapesCollapseOntoTheEmptySideWithFiniteNumbers)
 {
     const EmptySideCase& c = GetParam();
-    const auto frame =
-        recordFrame({c.weather, TimeOfDay::Night}, c.width, c.height, std::vector<float>(1300, 0.75f));
+    const auto frame = recordFrame({c.weather, TimeOfDay::Night}, c.width, c.height,
+                                   std::vector<float>(1300, 0.75f));
     constexpr std::size_t kNightSkyCalls = 8;
     ASSERT_GT(frame.calls.size(), kNightSkyCalls);
     for (std::size_t i = 0; i < frame.calls.size(); ++i) {

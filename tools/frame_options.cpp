@@ -89,9 +89,11 @@ std::string frameHelp()
            "  --png FILE      save the last frame as a PNG picture; - for standard output\n"
            "  --weather W     the weather, in any letter case (default: picked at random)\n"
            "  --time T        the time of day, in any letter case (default: picked at random)\n"
-           "  --size WxH      the frame's size (default " + number(defaults.width) + "x" +
-           number(defaults.height) + ")\n"
-           "  --frames N      how many frames to make (default " + std::to_string(defaults.frames) +
+           "  --size WxH      the frame's size (default " +
+           number(defaults.width) + "x" + number(defaults.height) +
+           ")\n"
+           "  --frames N      how many frames to make (default " +
+           std::to_string(defaults.frames) +
            ")\n"
            "  --seed S        the random source's seed (default: from the clock)\n"
            "  --randoms FILE  take the random values, each in [0, 1), from FILE in order\n"

@@ -43,8 +43,8 @@ RandomsFile parseRandoms(const std::string& text)
         while (pos < text.size() && !isSpace(text[pos]))
             ++pos;
         const std::string_view word(text.data() + start, pos - start);
-        const std::string where = "value " + std::to_string(file.values.size() + 1) + " '" +
-                                  printable(word) + "'";
+        const std::string where =
+            "value " + std::to_string(file.values.size() + 1) + " '" + printable(word) + "'";
 
         double number = 0;
         const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);

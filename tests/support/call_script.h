@@ -15,7 +15,14 @@ namespace corvalen::testing {
 // random stream): the six drawing calls and the two size queries.
 struct ScriptCall {
     enum class Op : std::uint8_t {
-        BackColor, FillStyle, FillColor, Circle, Cls, Line, ScaleWidth, ScaleHeight
+        BackColor,
+        FillStyle,
+        FillColor,
+        Circle,
+        Cls,
+        Line,
+        ScaleWidth,
+        ScaleHeight
     };
     Op op = Op::Cls;
     ColorRef color = 0;
@@ -29,7 +36,9 @@ struct ScriptCall {
 class ScriptReader {
 public:
     ScriptReader(std::span<const std::uint8_t> bytes, float width, float height)
-        : bytes_(bytes), width_(width), height_(height)
+        : bytes_(bytes),
+          width_(width),
+          height_(height)
     {
     }
 
@@ -78,10 +87,23 @@ private:
     float coordinate(float extent)
     {
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        static constexpr float kSpecial[] = {
-            0.0f, -0.0f, 1e-30f, -1e-30f, 3e7f, -3e7f, 1e8f, -1e8f, 2e9f, -2e9f, 1e30f,
-            -1e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-            kInf, -kInf, std::numeric_limits<float>::quiet_NaN()};
+        static constexpr float kSpecial[] = {0.0f,
+                                             -0.0f,
+                                             1e-30f,
+                                             -1e-30f,
+                                             3e7f,
+                                             -3e7f,
+                                             1e8f,
+                                             -1e8f,
+                                             2e9f,
+                                             -2e9f,
+                                             1e30f,
+                                             -1e30f,
+                                             std::numeric_limits<float>::max(),
+                                             std::numeric_limits<float>::lowest(),
+                                             kInf,
+                                             -kInf,
+                                             std::numeric_limits<float>::quiet_NaN()};
         constexpr int kSpecials = sizeof(kSpecial) / sizeof(kSpecial[0]);
         const std::uint8_t kind = byte();
         const auto grid = static_cast<std::int16_t>(byte() | (byte() << 8));

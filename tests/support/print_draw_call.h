@@ -9,10 +9,10 @@ namespace corvalen {
 // Lets GoogleTest show a mismatching call in words.
 inline void PrintTo(const DrawCall& c, std::ostream* os)
 {
-    static constexpr const char* kNames[] = {"Interval", "Cls",    "BackColor", "FillStyle",
+    static constexpr const char* kNames[] = {"Interval",  "Cls",    "BackColor", "FillStyle",
                                              "FillColor", "Circle", "Line"};
-    *os << kNames[static_cast<int>(c.op)] << "(color=" << c.color << " value=" << c.value
-        << " " << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << ")";
+    *os << kNames[static_cast<int>(c.op)] << "(color=" << c.color << " value=" << c.value << " "
+        << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << ")";
 }
 
 }  // namespace corvalen

@@ -5,9 +5,7 @@
 namespace corvalen {
 
 ForeignWindowWatch::ForeignWindowWatch(xcb_window_t window, QSize size, QObject* parent)
-    : QObject(parent),
-      window_(window),
-      size_(size)
+    : QObject(parent), window_(window), size_(size)
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }

@@ -9,9 +9,7 @@
 namespace corvalen {
 
 FrameStats::FrameStats(const SkyView& view, QString path, QObject* parent)
-    : QObject(parent),
-      view_(view),
-      path_(std::move(path))
+    : QObject(parent), view_(view), path_(std::move(path))
 {
     connect(&timer_, &QTimer::timeout, this, &FrameStats::write);
     timer_.start(500);

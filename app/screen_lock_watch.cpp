@@ -23,11 +23,7 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 ScreenLockWatch::ScreenLockWatch(QTimer& ticks, QWidget& window, QDBusConnection session,
                                  QDBusConnection system, QObject* parent)
-    : QObject(parent),
-      ticks_(ticks),
-      window_(window),
-      session_(session),
-      system_(system)
+    : QObject(parent), ticks_(ticks), window_(window), session_(session), system_(system)
 {
     ticks_.installEventFilter(this);
     if (session_.isConnected())

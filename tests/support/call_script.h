@@ -36,9 +36,7 @@ struct ScriptCall {
 class ScriptReader {
 public:
     ScriptReader(std::span<const std::uint8_t> bytes, float width, float height)
-        : bytes_(bytes),
-          width_(width),
-          height_(height)
+        : bytes_(bytes), width_(width), height_(height)
     {
     }
 
@@ -87,23 +85,12 @@ private:
     float coordinate(float extent)
     {
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        static constexpr float kSpecial[] = {0.0f,
-                                             -0.0f,
-                                             1e-30f,
-                                             -1e-30f,
-                                             3e7f,
-                                             -3e7f,
-                                             1e8f,
-                                             -1e8f,
-                                             2e9f,
-                                             -2e9f,
-                                             1e30f,
-                                             -1e30f,
-                                             std::numeric_limits<float>::max(),
-                                             std::numeric_limits<float>::lowest(),
-                                             kInf,
-                                             -kInf,
-                                             std::numeric_limits<float>::quiet_NaN()};
+        // clang-format off
+        static constexpr float kSpecial[] = {
+            0.0f, -0.0f, 1e-30f, -1e-30f, 3e7f, -3e7f, 1e8f, -1e8f, 2e9f, -2e9f, 1e30f,
+            -1e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+            kInf, -kInf, std::numeric_limits<float>::quiet_NaN()};
+        // clang-format on
         constexpr int kSpecials = sizeof(kSpecial) / sizeof(kSpecial[0]);
         const std::uint8_t kind = byte();
         const auto grid = static_cast<std::int16_t>(byte() | (byte() << 8));

@@ -129,8 +129,10 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
 bool RasterSurface::stampDisc(const Disc& disc)
 {
     constexpr int kPhases = DiscStamps::kPhases;
-    const long long qx = std::llround(disc.cx * kPhases);
-    const long long qy = std::llround(disc.cy * kPhases);
+    // Halves round up on both sides of zero (llround would round them away
+    // from it), so a disc moved by whole pixels keeps its sub-pixel phase.
+    const auto qx = static_cast<long long>(std::floor(disc.cx * kPhases + 0.5f));
+    const auto qy = static_cast<long long>(std::floor(disc.cy * kPhases + 0.5f));
     const long long ix = qx >= 0 ? qx / kPhases : -((-qx + kPhases - 1) / kPhases);
     const long long iy = qy >= 0 ? qy / kPhases : -((-qy + kPhases - 1) / kPhases);
     const DiscStamps::Stamp* stamp = stamps_.find(disc.reach, static_cast<int>(qx - ix * kPhases),

@@ -66,6 +66,28 @@ INSTANTIATE_TEST_SUITE_P(EveryRatio, OffsetImage,
                                            OffsetCase{1.5, 33, 90, 15, 15},
                                            OffsetCase{2, 80, 40, 30, 30}));
 
+// A stamped disc whose centre lies half a stamp phase off, left of or above
+// the image: moved onto the image by whole pixels it keeps its phase, so
+// its pixels are the same (a half that rounds away from zero would not).
+TEST(OffsetImage, ADiscHalfAPhaseOffOnTheNegativeSideMovesExactly)
+{
+    constexpr float kHalfPhase = 0.5f / DiscStamps::kPhases;
+    DiscStamps stamps;
+    for (const float centre : {-0.875f, -1 - kHalfPhase, -3 + kHalfPhase}) {
+        auto draw = [&](float dx, float dy) {
+            return [=](DrawingSurface& s) {
+                s.setBackColor(rgb(0, 255, 255));
+                s.setFillStyle(kFillSolid);
+                s.setFillColor(rgb(255, 255, 0));
+                s.circle(centre + dx, centre + dy, 16.8f, rgb(255, 255, 0));
+            };
+        };
+        const QImage small = testing::rasterImage(40, 40, 1, stamps, draw(0, 0));
+        const QImage large = testing::rasterImage(70, 70, 1, stamps, draw(30, 30));
+        EXPECT_EQ(small, large.copy(30, 30, 40, 40)) << "centre " << centre;
+    }
+}
+
 // Erases at once, for comparison with the surface's own waiting erase.
 class EraseAtOnce final : public DrawingSurface {
 public:

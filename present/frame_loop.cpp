@@ -10,7 +10,11 @@
 namespace corvalen {
 
 FrameLoop::FrameLoop(const SceneState& scene, RandomSource& random, QObject* parent)
-    : QObject(parent), scene_(scene), random_(random), timer_(new QTimer(this)), frameTimer_(*timer_)
+    : QObject(parent),
+      scene_(scene),
+      random_(random),
+      timer_(new QTimer(this)),
+      frameTimer_(*timer_)
 {
     timer_->setObjectName("Timer1");
     timer_->setTimerType(Qt::PreciseTimer);

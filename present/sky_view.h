@@ -18,9 +18,9 @@ class FrameRecording;
 
 // A client area drawn through the toolkit's window buffer. The frame loop
 // paints a frame into the recording and calls showFrame(), which asks for a
-// repaint of only the pixels the frame changes; painting draws the recording straight into the window's buffer
-// inside the area asked for, so an expose or a resize between ticks shows
-// the last frame again without drawing new random numbers.
+// repaint of only the pixels the frame changes; painting draws the recording straight into the
+// window's buffer inside the area asked for, so an expose or a resize between ticks shows the last
+// frame again without drawing new random numbers.
 class SkyView final : public QWidget, public Presenter {
     Q_OBJECT
 public:

@@ -4,10 +4,12 @@
 #include "frame_recording.h"
 #include "paint_frame.h"
 #include "presenter.h"
+#include "qt_frame_timer.h"
 #include "random_source.h"
 #include "record_frame.h"
 #include "scene_state.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -67,6 +69,7 @@ private slots:
     void aSceneChangeShowsOnEverySurfaceAtTheNextTick();
     void theTimerRunsWhileASurfaceIsExposed();
     void theIntervalIsTheOneThePainterAskedForLast();
+    void anUnchangedIntervalLeavesTheTimerRunning();
 };
 
 void FrameLoopTest::everySurfaceGetsAFrameAtItsOwnSize()
@@ -168,6 +171,35 @@ void FrameLoopTest::theIntervalIsTheOneThePainterAskedForLast()
     scene.setWeather(WeatherKind::Rain);
     loop.tick();
     QCOMPARE(loop.timer()->interval(), kFrameIntervalMs);
+}
+
+void FrameLoopTest::anUnchangedIntervalLeavesTheTimerRunning()
+{
+    // Restarting the timer at every frame would push each tick later: the
+    // time to the next tick must keep running down. A long interval makes
+    // that plain whatever the machine's load (which only adds time).
+    constexpr int kLong = 10000;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse one may run 5 % long
+    timer.setInterval(kLong);
+    timer.start();
+    QElapsedTimer clock;
+    clock.start();
+    QtFrameTimer frameTimer(timer);
+    QTest::qWaitFor([&clock] { return clock.elapsed() >= 50; });
+    frameTimer.setInterval(kLong);
+    frameTimer.apply();
+    QVERIFY(timer.isActive());
+    QCOMPARE(timer.interval(), kLong);
+    QVERIFY2(timer.remainingTime() <= kLong - 40,
+             qPrintable(QString("%1 ms left").arg(timer.remainingTime())));
+
+    // Only the last request of a frame counts; a new interval takes effect.
+    frameTimer.setInterval(kFrameIntervalMs);
+    frameTimer.setInterval(kCloudyIntervalMs);
+    frameTimer.apply();
+    QCOMPARE(timer.interval(), kCloudyIntervalMs);
+    QVERIFY(timer.isActive());
 }
 
 }  // namespace corvalen

@@ -20,6 +20,7 @@ private slots:
     void aClearSkyRepaintsNothingAfterItsFirstFrame();
     void pacedPresentationShowsOnlyTheNewestFrame();
     void aGrabShowsTheFrame();
+    void aPaintOfPartOfTheWindowIsNotTheFrameShown();
 };
 
 namespace {
@@ -169,6 +170,29 @@ void SkyViewTest::aGrabShowsTheFrame()
     grabbed.setDevicePixelRatio(1);
     QCOMPARE(grabbed, window.wholeFrame());
     QCOMPARE(window.view.counts().rendered, 1);  // a grab is not the screen
+}
+
+void SkyViewTest::aPaintOfPartOfTheWindowIsNotTheFrameShown()
+{
+    Window window;
+    window.view.setPacedPresentation(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+    const SceneState snow{WeatherKind::Snow, TimeOfDay::Night};
+    window.tick(snow);
+    QTRY_COMPARE(window.view.counts().presented, 1);
+    // The next frame waits for the window system; meanwhile the window
+    // repaints a corner that the frame's changes reach beyond.
+    window.tick(snow);
+    window.view.repaint(QRect(0, 0, 8, 8));
+    QCOMPARE(window.view.counts().presented, 1);
+    QCOMPARE(window.view.counts().rendered, 1);
+    // Once the window system is ready the frame is drawn whole and shown.
+    QTRY_COMPARE(window.view.counts().presented, 2);
+    QCOMPARE(window.view.counts().rendered, 2);
+    QCOMPARE(window.shown(), window.wholeFrame());
+    window.tick(snow);
+    QTRY_COMPARE(window.view.counts().presented, 3);
+    QCOMPARE(window.shown(), window.wholeFrame());
 }
 
 }  // namespace corvalen

@@ -3,7 +3,21 @@ include(GNUInstallDirs)
 
 set(CORVALEN_APP_ID "io.github.corvalen.Corvalen")
 
-install(TARGETS corvalen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS corvalen corvalen-frame RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The manual pages, with the version filled in, compressed as Debian ships
+# them (man reads them so from any prefix).
+find_program(GZIP gzip REQUIRED)
+set(man_pages)
+foreach(page corvalen.1 corvalen-frame.1)
+  configure_file(docs/man/${page}.in ${CMAKE_CURRENT_BINARY_DIR}/man/${page} @ONLY)
+  add_custom_command(OUTPUT man/${page}.gz
+                     COMMAND ${GZIP} -9 --no-name --keep --force ${page}
+                     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}
+                     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man VERBATIM)
+  list(APPEND man_pages ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The entry starts the program by its full installed path, so the menu entry
 # works even where the install's bin folder is not on PATH (~/.local/bin in
 # some sessions). The prefix is known only at install time: CPack installs

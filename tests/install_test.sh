@@ -12,6 +12,9 @@ begin_session "install test"
 
 expected=(
   bin/corvalen
+  bin/corvalen-frame
+  share/man/man1/corvalen.1.gz
+  share/man/man1/corvalen-frame.1.gz
   share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/16x16/apps/$id.png
@@ -26,7 +29,9 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in "${expected[@]}"; do
   [[ -f "$work/prefix/$f" ]] || fail "not installed: $f"
 done
-[[ -x "$work/prefix/bin/corvalen" ]] || fail "the program is not executable"
+for program in corvalen corvalen-frame; do
+  [[ -x "$work/prefix/bin/$program" ]] || fail "$program is not executable"
+done
 installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ "$installed" == "$wanted" ]] || fail "installed files differ: $(diff <(echo "$wanted") <(echo "$installed") | tr '\n' ' ')"
@@ -37,6 +42,10 @@ done
 grep -q '^Icon='"$id"'$' "$work/prefix/share/applications/$id.desktop" || fail "the entry names another icon"
 grep -qx "Exec=$work/prefix/bin/corvalen" "$work/prefix/share/applications/$id.desktop" ||
   fail "the entry does not start the installed program: $(grep ^Exec= "$work/prefix/share/applications/$id.desktop")"
+for page in corvalen corvalen-frame; do
+  zcat "$work/prefix/share/man/man1/$page.1.gz" | grep -q '^\.TH .* "Corvalen 1\.0\.0\.0"' ||
+    fail "the manual page $page(1) does not give version 1.0.0.0"
+done
 grep -q '<release version="1.0.0.0"' "$work/prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not give version 1.0.0.0"
 # The screen saver settings find the module's description by the command's

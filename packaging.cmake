@@ -1,6 +1,11 @@
 # Where the program and its desktop files go, and the Debian package.
 include(GNUInstallDirs)
 
+# Folders made by the install are 755 whatever the umask, as Debian wants
+# them in a package (files are 644 and programs 755 already).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(CORVALEN_APP_ID "io.github.corvalen.Corvalen")
 
 install(TARGETS corvalen corvalen-frame RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -50,14 +55,42 @@ install(FILES data/icons/${CORVALEN_APP_ID}.svg
 # modules' packages do: without the daemon it is one inert file.
 install(FILES data/corvalen.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
+# The documents Debian wants with every package: the licence in the
+# machine-readable copyright format, its text taken from LICENSE, and the
+# changelog (a native package's is changelog.gz), compressed without a
+# timestamp.
+set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvalen)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+file(READ LICENSE licence)
+string(REGEX REPLACE "^.*\n\n(Permission is hereby granted)" "\\1" licence "${licence}")
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " LICENSE_TEXT " ${licence}")
+configure_file(data/copyright.in doc/copyright @ONLY)
+configure_file(data/changelog doc/changelog COPYONLY)
+add_custom_command(OUTPUT doc/changelog.gz
+                   COMMAND ${GZIP} -9 --no-name --keep --force changelog
+                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+                   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/doc VERBATIM)
+add_custom_target(changelog ALL DEPENDS doc/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${docdir})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvalen)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Corvalen developers")
 set(CPACK_PACKAGE_CONTACT "The Corvalen developers <corvalen@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated sky in one window")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "animated sky in one window\n Corvalen shows rain, snow, clear weather, a meteor storm or clouds by day,\n by night or in the evening, repainted a hundred times a second.")
+# The long description; CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+Corvalen shows rain, snow, clear weather, a meteor storm or clouds by day,
+by night or in the evening, repainted a hundred times a second, in a window
+with its menus or full screen.
+
+It also runs as a screen saver module of xscreensaver and mate-screensaver,
+and comes with corvalen-frame, which paints the same frames without a window,
+as a trace of drawing calls or a PNG picture.]])
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/corvalen/corvalen")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -22,6 +22,8 @@ expected=(
   share/icons/hicolor/48x48/apps/$id.png
   share/icons/hicolor/scalable/apps/$id.svg
   share/xscreensaver/config/corvalen.xml
+  share/doc/corvalen/copyright
+  share/doc/corvalen/changelog.gz
 )
 
 # 1. Install into a temporary prefix.
@@ -55,6 +57,21 @@ grep -q '<screensaver name="corvalen" _label="Corvalen">' "$saver" || fail "the 
 grep -q '<command arg="--root"/>' "$saver" || fail "the module does not run corvalen --root"
 xmllint --noout "$saver" || fail "the module's description is not well-formed XML"
 
+# The licence in Debian's machine-readable format, and a changelog whose
+# latest entry is this version.
+doc="$work/prefix/share/doc/corvalen"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^ Permission is hereby granted' "$doc/copyright" || fail "the copyright file lacks the licence's text"
+zcat "$doc/changelog.gz" >"$work/changelog"
+[[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" == 1.0.0.0 ]] ||
+  fail "the changelog's latest entry is not version 1.0.0.0"
+# The programs find their libraries in the system's folders.
+for program in corvalen corvalen-frame; do
+  ! readelf -d "$work/prefix/bin/$program" | grep -E 'RUNPATH|RPATH' ||
+    fail "the installed $program has a library search path"
+done
+
 # 2. The desktop's own validators.
 desktop-file-validate "$work/prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
@@ -73,6 +90,14 @@ done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is not recommended"
 [[ "$(dpkg-deb -f "$deb" Version)" == 1.0.0.0 ]] || fail "the package version is not 1.0.0.0"
 [[ "$(dpkg-deb -f "$deb" Enhances)" == xscreensaver ]] || fail "the package does not enhance xscreensaver"
+# Debian's checker: no error and no warning (its notes, I: lines, are shown).
+lintian --fail-on none --display-info "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian did not run"; }
+if grep -q '^[EW]: ' "$work/lintian.log"; then
+  grep '^[EWI]: ' "$work/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+fi
+notes=$(grep -c '^I: ' "$work/lintian.log" || true)
 
 # 4. Unpack the package into a throwaway root and start its program.
 dpkg-deb -x "$deb" "$work/root"
@@ -92,4 +117,5 @@ xdotool key --clearmodifiers ctrl+x
 status=0; wait "$pid" || status=$?
 pid=""
 (( status == 0 )) || fail "the packaged program ended with status $status"
-echo "install test: ${#expected[@]} files installed and packaged; Depends: $depends"
+echo "install test: ${#expected[@]} files installed and packaged, lintian clean ($notes notes); Depends: $depends"
+grep '^I: ' "$work/lintian.log" || true

@@ -39,6 +39,31 @@ install(CODE "
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
        TYPE FILE FILES \"${desktop_entry}\")
 ")
+# mate-screensaver runs only programs in its own folders, Debian's
+# /usr/libexec/xscreensaver among them, and only those with a theme in
+# applications/screensavers/ (the theme's id, screensavers-corvalen, is what
+# its settings name). A link there to the program, relative so that it holds
+# wherever the tree is unpacked, and the theme, which starts it by the link.
+set(hack_link ${CMAKE_CURRENT_BINARY_DIR}/screensaver/corvalen)
+set(theme_template ${CMAKE_CURRENT_SOURCE_DIR}/data/screensavers/corvalen.desktop.in)
+set(theme ${CMAKE_CURRENT_BINARY_DIR}/screensaver/corvalen.desktop)
+install(CODE "
+  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(hackdir \"${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
+  foreach(dir bindir hackdir)
+    if(NOT IS_ABSOLUTE \"\${\${dir}}\")
+      set(\${dir} \"\${CMAKE_INSTALL_PREFIX}/\${\${dir}}\")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH target \"\${hackdir}\" \"\${bindir}/corvalen\")
+  file(MAKE_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}/screensaver\")
+  file(CREATE_LINK \"\${target}\" \"${hack_link}\" SYMBOLIC)
+  file(INSTALL DESTINATION \"\${hackdir}\" TYPE FILE FILES \"${hack_link}\")
+  set(CORVALEN_HACK \"\${hackdir}/corvalen\")
+  configure_file(\"${theme_template}\" \"${theme}\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers\"
+       TYPE FILE FILES \"${theme}\")
+")
 configure_file(data/${CORVALEN_APP_ID}.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml
@@ -98,8 +123,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Wayland sessions draw through Qt's Wayland plugin; X11 works without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
-# corvalen --root is a module for the X11 screen saver daemon.
-set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver")
+# corvalen --root is a module for the X11 screen saver daemons.
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver, mate-screensaver")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -22,6 +22,8 @@ expected=(
   share/icons/hicolor/48x48/apps/$id.png
   share/icons/hicolor/scalable/apps/$id.svg
   share/xscreensaver/config/corvalen.xml
+  libexec/xscreensaver/corvalen
+  share/applications/screensavers/corvalen.desktop
   share/doc/corvalen/copyright
   share/doc/corvalen/changelog.gz
 )
@@ -34,7 +36,7 @@ done
 for program in corvalen corvalen-frame; do
   [[ -x "$work/prefix/bin/$program" ]] || fail "$program is not executable"
 done
-installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
+installed=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ "$installed" == "$wanted" ]] || fail "installed files differ: $(diff <(echo "$wanted") <(echo "$installed") | tr '\n' ' ')"
 for size in 16 32 48; do
@@ -56,6 +58,14 @@ saver="$work/prefix/share/xscreensaver/config/corvalen.xml"
 grep -q '<screensaver name="corvalen" _label="Corvalen">' "$saver" || fail "the module is not named corvalen"
 grep -q '<command arg="--root"/>' "$saver" || fail "the module does not run corvalen --root"
 xmllint --noout "$saver" || fail "the module's description is not well-formed XML"
+# mate-screensaver's theme starts the program by the link in its folder.
+theme="$work/prefix/share/applications/screensavers/corvalen.desktop"
+hack="$work/prefix/libexec/xscreensaver/corvalen"
+[[ -L "$hack" && "$(readlink -f "$hack")" == "$(readlink -f "$work/prefix/bin/corvalen")" ]] ||
+  fail "libexec/xscreensaver/corvalen is not a link to the program"
+grep -qx "Exec=$hack --root" "$theme" || fail "the theme does not run the link with --root: $(grep ^Exec= "$theme")"
+grep -qx "TryExec=$hack" "$theme" || fail "the theme does not try the link"
+grep -qx 'Categories=Screensaver;' "$theme" || fail "the theme is not in the Screensaver category"
 
 # The licence in Debian's machine-readable format, and a changelog whose
 # latest entry is this version.
@@ -73,7 +83,12 @@ for program in corvalen corvalen-frame; do
 done
 
 # 2. The desktop's own validators.
-desktop-file-validate "$work/prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+# Hints pass (a theme has no main category, as every screen saver theme);
+# errors and warnings do not.
+for entry in "$work/prefix/share/applications/$id.desktop" "$theme"; do
+  validation=$(desktop-file-validate "$entry" 2>&1) && ! grep -qE ': (error|warning): ' <<<"$validation" ||
+    fail "desktop-file-validate ${entry##*/}: $validation"
+done
 appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
   { cat "$work/appstream.log"; fail "appstreamcli validate"; }
 
@@ -89,7 +104,8 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is not recommended"
 [[ "$(dpkg-deb -f "$deb" Version)" == 1.0.0.0 ]] || fail "the package version is not 1.0.0.0"
-[[ "$(dpkg-deb -f "$deb" Enhances)" == xscreensaver ]] || fail "the package does not enhance xscreensaver"
+[[ "$(dpkg-deb -f "$deb" Enhances)" == "xscreensaver, mate-screensaver" ]] ||
+  fail "the package does not enhance xscreensaver and mate-screensaver: $(dpkg-deb -f "$deb" Enhances)"
 # Debian's checker: no error and no warning (its notes, I: lines, are shown).
 lintian --fail-on none --display-info "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian did not run"; }
@@ -103,6 +119,10 @@ notes=$(grep -c '^I: ' "$work/lintian.log" || true)
 dpkg-deb -x "$deb" "$work/root"
 grep -qx "Exec=/usr/bin/corvalen" "$work/root/usr/share/applications/$id.desktop" ||
   fail "the packaged entry does not start /usr/bin/corvalen"
+grep -qx "Exec=/usr/libexec/xscreensaver/corvalen --root" "$work/root/usr/share/applications/screensavers/corvalen.desktop" ||
+  fail "the packaged theme does not start /usr/libexec/xscreensaver/corvalen --root"
+[[ "$(readlink "$work/root/usr/libexec/xscreensaver/corvalen")" == ../../bin/corvalen ]] ||
+  fail "the packaged link is not ../../bin/corvalen"
 [[ "$("$work/root/usr/bin/corvalen" --version)" == "corvalen 1.0.0.0" ]] ||
   fail "the packaged program does not say it is version 1.0.0.0"
 start_xvfb 1024x768 || fail "Xvfb did not start"

@@ -2,17 +2,14 @@
 #include "app_identity.h"
 #include "command_line.h"
 #include "display_check.h"
-#include "form1.h"
-#include "frame_stats.h"
 #include "random_source.h"
 #include "screen_saver_mode.h"
-#include "sky_view.h"
 #include "termination_signals.h"
+#include "window_mode.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,14 +63,5 @@ int main(int argc, char** argv)
     if (foreignWindow)
         return runInForeignWindow(line, random, *termination);
 
-    Form1 window(random);
-    if (line.mode == RunMode::FullScreen)
-        window.showFullScreen();
-    else
-        window.show();
-
-    std::unique_ptr<FrameStats> stats;
-    if (const QString path = qEnvironmentVariable("CORVALEN_FRAME_STATS"); !path.isEmpty())
-        stats = std::make_unique<FrameStats>(*window.view(), path);
-    return QApplication::exec();
+    return runWindow(line, random);
 }

@@ -10,7 +10,7 @@
 #   bench/measure-running.sh [build-dir] [seconds per turn] [rounds] [sizes...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tests/xvfb-session.sh
+source tests/support/xvfb-session.sh
 build=${1:-build}
 seconds=${2:-2}
 rounds=${3:-3}

@@ -27,7 +27,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppress
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 echo "== the sanitized program through every command and size"
-SOAK_MEMORY_CHECK=0 tests/soak.sh 30 build-asan
+SOAK_MEMORY_CHECK=0 scripts/soak.sh 30 build-asan
 
 echo "== fuzz the scene core and the raster surface, a minute each"
 scripts/fuzz.sh 60
@@ -36,7 +36,7 @@ scripts/fuzz.sh 60
 # bookkeeping (ASan holds freed memory in quarantine), so the soak runs the
 # plain build; the sanitized suite above covers the same resizes and commands.
 echo "== soak the program"
-tests/soak.sh 60 build
+scripts/soak.sh 60 build
 
 # Both suites, the sanitized drive, the two fuzzers and the soak.
 echo "$(( passed + 4 )) passed, 0 failed"

@@ -3,6 +3,7 @@
 #include "frame_options.h"
 #include "frame_recording.h"
 #include "paint_frame.h"
+#include "record_frame.h"
 #include "png_export.h"
 #include "random_source.h"
 #include "randoms_file.h"
@@ -99,8 +100,7 @@ int main(int argc, char** argv)
         }
 
         for (done = 0; done < options.frames; ++done) {
-            frame->beginFrame(options.width, options.height);
-            PaintFrame(state, {*frame, *frame, *random});
+            RecordFrame(*frame, options.width, options.height, state, *frame, *random);
             if (!options.trace)
                 continue;
             out += "Frame " + std::to_string(done + 1) + "\n";

@@ -72,23 +72,47 @@ void SkyView::showFrame()
         return;
     }
     framePending_ = true;
-    QWindow* window = paced_ ? this->window()->windowHandle() : nullptr;
-    if (!window) {
+    watchWindow();
+    if (!paced_ || !watchedWindow_) {
         update(pending_);
         return;
     }
-    if (watchedWindow_ != window) {
-        window->installEventFilter(this);
-        watchedWindow_ = window;
-    }
     if (!updateRequested_) {
         updateRequested_ = true;
-        window->requestUpdate();
+        watchedWindow_->requestUpdate();
     }
+}
+
+void SkyView::watchWindow()
+{
+    QWindow* window = this->window()->windowHandle();
+    if (window == watchedWindow_)
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    if (window)
+        window->installEventFilter(this);
+    watchedWindow_ = window;
+    updateRequested_ = false;
+}
+
+bool SkyView::isExposed() const
+{
+    const QWindow* window = this->window()->windowHandle();
+    return window && window->isExposed();
+}
+
+void SkyView::showEvent(QShowEvent* event)
+{
+    watchWindow();
+    QWidget::showEvent(event);
 }
 
 bool SkyView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Minimised, hidden or unmapped, nobody sees the frames.
+    if (watched == watchedWindow_ && event->type() == QEvent::Expose && exposureListener_)
+        exposureListener_();
     // The window system is ready for a frame: repaint what the newest
     // changed, instead of the whole window as the window would.
     if (watched == watchedWindow_ && event->type() == QEvent::UpdateRequest && updateRequested_) {

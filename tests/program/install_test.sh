@@ -3,9 +3,9 @@
 # for it, the desktop entry and metainfo valid, the package's files and
 # dependencies as the install rules say, and the packaged program opening its
 # window with its icon on an X server.
-#   tests/install_test.sh BUILD-DIR
+#   tests/program/install_test.sh BUILD-DIR
 set -euo pipefail
-source "$(dirname "$0")/xvfb-session.sh"
+source "$(dirname "$0")/../support/xvfb-session.sh"
 build=$(cd "${1:?usage: install_test.sh BUILD-DIR}" && pwd)
 id=io.github.corvalen.Corvalen
 begin_session "install test"

@@ -4,7 +4,7 @@
 # large and zero-height client areas, hides and shows it, and samples the
 # resident memory. Fails on a crash, a window that stops repainting, or
 # memory that keeps growing after warm-up.
-#   tests/soak.sh [seconds] [build-dir]     (CI: 60 s; by hand: 3600)
+#   scripts/soak.sh [seconds] [build-dir]     (CI: 60 s; by hand: 3600)
 # SOAK_MEMORY_CHECK=0 skips the memory check, for sanitized builds, whose
 # allocator holds freed memory back on purpose.
 #
@@ -16,7 +16,7 @@
 # passes it within minutes, and one image per size change within a cycle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tests/xvfb-session.sh
+source tests/support/xvfb-session.sh
 seconds=${1:-60}
 build=${2:-build}
 program="$build/app/corvalen"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "frame_recording.h"
-#include "qt_frame_timer.h"
 #include "scene_state.h"
 
 #include <QMainWindow>
@@ -12,12 +11,13 @@ class QTimer;
 
 namespace corvalen {
 
+class FrameLoop;
 class RandomSource;
 class SkyView;
 class WrappingMenuBar;
 
-// The program's only window: it owns the scene, the frame timer and the
-// client area, and its menu bar is the whole user interface.
+// The program's only window: it owns the scene, the frame loop with its
+// timer and the client area, and its menu bar is the whole user interface.
 class Form1 final : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,16 +26,13 @@ public:
 
     const SceneState& scene() const { return scene_; }
     const FrameRecording& lastFrame() const { return frame_; }
-    QTimer* timer() const { return Timer1; }
+    QTimer* timer() const;
+    const FrameLoop& loop() const { return *loop_; }
     SkyView* view() const { return view_; }
     WrappingMenuBar* menus() const { return menus_; }
 
     // The tick: paints one whole frame and asks for it to be shown.
     void Timer1_Timer();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
@@ -58,11 +55,9 @@ private:
     RandomSource& random_;
     SceneState scene_;
     FrameRecording frame_;
-    QTimer* Timer1;
-    QtFrameTimer frameTimer_;
+    FrameLoop* loop_;
     SkyView* view_;
     WrappingMenuBar* menus_ = nullptr;
-    bool watchingExposure_ = false;
 };
 
 // The About box's one sentence.

@@ -2,48 +2,55 @@
 
 #include "frame_damage.h"
 #include "frame_renderer.h"
+#include "presenter.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 namespace corvalen {
 
 class FrameRecording;
 
-// What the window has done with its frames so far.
-struct FrameCounts {
-    long long ticks = 0;      // frames painted into the recording
-    long long rendered = 0;   // frames whose changes were drawn into the window
-    long long presented = 0;  // frames the screen came to show, drawn or unchanged
-};
-
-// The window's client area. The tick paints a frame into the recording and
-// calls showFrame(), which asks for a repaint of only the pixels the frame
-// changes; painting draws the recording straight into the window's buffer
-// inside the area asked for, so an expose or a resize between ticks shows
-// the last frame again without drawing new random numbers.
-class SkyView final : public QWidget {
+// A client area drawn through the toolkit's window buffer. The frame loop
+// paints a frame into the recording and calls showFrame(), which asks for a
+// repaint of only the pixels the frame changes; painting draws the recording straight into the
+// window's buffer inside the area asked for, so an expose or a resize between ticks shows the last
+// frame again without drawing new random numbers.
+class SkyView final : public QWidget, public Presenter {
     Q_OBJECT
 public:
     explicit SkyView(const FrameRecording& frame, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    void showFrame();
+
+    QSize frameSize() const override { return size(); }
+    qreal devicePixelRatio() const override { return devicePixelRatioF(); }
+    void showFrame() override;
+    bool isExposed() const override;
+    void setExposureListener(std::function<void()> listener) override
+    {
+        exposureListener_ = std::move(listener);
+    }
     // Paced, at most one frame is presented per frame the window system
     // shows (the compositor's frame callback on Wayland); a tick whose frame
     // is still waiting is replaced by the next. Unpaced, every tick repaints.
     void setPacedPresentation(bool paced) { paced_ = paced; }
-    const FrameCounts& counts() const { return counts_; }
+    const FrameCounts& counts() const override { return counts_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QSize pixelSize() const;
+    // Follows the top-level window's exposure and, paced, its update requests.
+    void watchWindow();
     // The window buffer's pixels under this widget, or null when painting
     // goes elsewhere (a grab) or not pixel for pixel.
     QImage* windowPixels(QPainter& painter);
@@ -66,7 +73,8 @@ private:
     bool framePending_ = false;
     bool paced_ = false;
     bool updateRequested_ = false;
-    QWindow* watchedWindow_ = nullptr;
+    QPointer<QWindow> watchedWindow_;  // dropped by the toolkit if the window is destroyed
+    std::function<void()> exposureListener_;
     FrameCounts counts_;
 };
 

@@ -14,7 +14,7 @@
 # changes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb-session.sh"
+source "$here/../support/xvfb-session.sh"
 hack=/usr/libexec/xscreensaver/corvalen
 themes=/usr/share/applications/screensavers
 timeout=30

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "foreign_window_surface.h"
+#include "frame_loop.h"
 #include "frame_recording.h"
-#include "qt_frame_timer.h"
 #include "scene_state.h"
 
 #include <QObject>
@@ -15,37 +16,31 @@ namespace corvalen {
 class RandomSource;
 class SkyView;
 
-// The sky alone, without menus, filling a window that another program owns
-// (a screen saver's window, or the root window): the same scene, frame
-// painter, timer and client area as the main window, on a child window that
-// never takes focus or input.
+// The sky alone in a window another program owns: the main window's scene,
+// frame loop and client area, without the menus.
 class ForeignWindowSky final : public QObject {
     Q_OBJECT
 public:
     // With no parent window the sky gets a window of its own (for tests).
     ForeignWindowSky(RandomSource& random, QWindow* parent, QSize size, QObject* owner = nullptr);
-    ~ForeignWindowSky() override;
 
     const SceneState& scene() const { return scene_; }
     const FrameRecording& lastFrame() const { return frame_; }
-    QTimer* timer() const { return timer_; }
-    SkyView* view() const { return view_; }
+    QTimer* timer() const { return loop_.timer(); }
+    const FrameLoop& loop() const { return loop_; }
+    SkyView* view() const { return surface_.view(); }
+    ForeignWindowSurface& surface() { return surface_; }
 
     // The parent window's size in pixels: the sky fills it.
-    void fitTo(QSize size);
-    // The tick, as the main window's: paints a whole frame and shows it.
-    void tick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void fitTo(QSize size) { surface_.fitTo(size); }
+    // One frame, as the timer's tick makes it.
+    void tick() { loop_.tick(); }
 
 private:
-    RandomSource& random_;
     SceneState scene_;
     FrameRecording frame_;
-    QTimer* timer_;
-    QtFrameTimer frameTimer_;
-    SkyView* view_;
+    ForeignWindowSurface surface_;
+    FrameLoop loop_;
 };
 
 }  // namespace corvalen

@@ -1,10 +1,9 @@
 #include "form1.h"
 
 #include "app_identity.h"
+#include "frame_loop.h"
 #include "full_screen_keys.h"
-#include "paint_frame.h"
 #include "random_source.h"
-#include "screen_lock_watch.h"
 #include "sky_view.h"
 #include "wrapping_menu_bar.h"
 
@@ -26,8 +25,7 @@ QString aboutText()
 Form1::Form1(RandomSource& random, QWidget* parent)
     : QMainWindow(parent),
       random_(random),
-      Timer1(new QTimer(this)),
-      frameTimer_(*Timer1),
+      loop_(new FrameLoop(scene_, random_, this)),
       view_(new SkyView(frame_, this))
 {
     setObjectName("Form1");
@@ -36,16 +34,9 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     createMenus();
     new FullScreenKeys(this);  // F11 and Escape; the menus stay as designed
 
-    Timer1->setObjectName("Timer1");
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(kFrameIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-
     Form_Load();
-    Timer1->start();
-    // No frames behind a lock screen either.
-    new ScreenLockWatch(*Timer1, *this, QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
-                        this);
+    loop_->addSurface(frame_, *view_);
+    loop_->timer()->start();
 
     // The client area starts at its designed size, the menu rows above it
     // as many as that width needs. Narrower than the widest entry, an entry
@@ -118,38 +109,9 @@ void Form1::createMenus()
     addCommand(nullptr, "mnuCR", "Choose Random Weather/Time", QKeySequence(), &Form1::mnuCR_Click);
 }
 
-void Form1::Timer1_Timer()
-{
-    frame_.beginFrame(static_cast<float>(view_->width()), static_cast<float>(view_->height()));
-    PaintFrame(scene_, {frame_, frameTimer_, random_});
-    frameTimer_.apply();
-    view_->showFrame();
-}
+QTimer* Form1::timer() const { return loop_->timer(); }
 
-void Form1::showEvent(QShowEvent* event)
-{
-    if (!watchingExposure_ && windowHandle()) {
-        windowHandle()->installEventFilter(this);
-        watchingExposure_ = true;
-    }
-    QMainWindow::showEvent(event);
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    // Minimised, hidden or unmapped, nobody sees the frames: stop making
-    // them until the window is exposed again. The scene is not touched, so
-    // the picture comes back as it was.
-    if (watched == windowHandle() && event->type() == QEvent::Expose) {
-        if (windowHandle()->isExposed()) {
-            if (!Timer1->isActive())
-                Timer1->start();
-        } else {
-            Timer1->stop();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
+void Form1::Timer1_Timer() { loop_->tick(); }
 
 void Form1::mnuCR_Click() { PickRandomScene(scene_, random_); }
 
@@ -158,7 +120,7 @@ void Form1::mnuAW_Click() { QMessageBox::information(this, "About Corvalen", abo
 void Form1::mnuExit_Click()
 {
     // Ends the program at once: no confirmation, no further frames.
-    Timer1->stop();
+    loop_->timer()->stop();
     QApplication::exit(0);
 }
 

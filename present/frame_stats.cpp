@@ -1,6 +1,7 @@
 #include "frame_stats.h"
 
-#include "sky_view.h"
+#include "frame_loop.h"
+#include "presenter.h"
 
 #include <QSaveFile>
 
@@ -8,8 +9,8 @@
 
 namespace corvalen {
 
-FrameStats::FrameStats(const SkyView& view, QString path, QObject* parent)
-    : QObject(parent), view_(view), path_(std::move(path))
+FrameStats::FrameStats(const FrameLoop& loop, QString path, QObject* parent)
+    : QObject(parent), loop_(loop), path_(std::move(path))
 {
     connect(&timer_, &QTimer::timeout, this, &FrameStats::write);
     timer_.start(500);
@@ -24,7 +25,7 @@ void FrameStats::write() const
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
-    const FrameCounts& counts = view_.counts();
+    const FrameCounts counts = loop_.counts();
     file.write("ticks=" + QByteArray::number(counts.ticks) +
                " rendered=" + QByteArray::number(counts.rendered) + " presented=" +
                QByteArray::number(counts.presented) + " ns=" + QByteArray::number(now) + "\n");

@@ -4,7 +4,6 @@
 #include "foreign_window_sky.h"
 #include "foreign_window_watch.h"
 #include "frame_stats.h"
-#include "sky_view.h"
 #include "termination_signals.h"
 #include "x11_window_check.h"
 
@@ -64,7 +63,7 @@ int runInForeignWindow(const CommandLine& line, RandomSource& random,
     // On the root window the sky goes under every other window, as the
     // desktop's background does.
     if (id == defaultRootWindow(connection))
-        sky.view()->lower();
+        sky.surface().lower();
     ForeignWindowWatch watch(id, size);
     QObject::connect(&watch, &ForeignWindowWatch::windowResized, &sky, &ForeignWindowSky::fitTo);
     QObject::connect(&watch, &ForeignWindowWatch::windowDestroyed, &sky, [&sky] {
@@ -79,7 +78,7 @@ int runInForeignWindow(const CommandLine& line, RandomSource& random,
 
     std::unique_ptr<FrameStats> stats;
     if (const QString path = qEnvironmentVariable("CORVALEN_FRAME_STATS"); !path.isEmpty())
-        stats = std::make_unique<FrameStats>(*sky.view(), path);
+        stats = std::make_unique<FrameStats>(sky.loop(), path);
     return QCoreApplication::exec();
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "qt_frame_timer.h"
+
+#include <QObject>
+
+#include <vector>
+
+class QTimer;
+
+namespace corvalen {
+
+class FrameRecording;
+class Presenter;
+class RandomSource;
+struct SceneState;
+struct FrameCounts;
+
+// The one road every frame takes: the timer ticks, each surface's recording
+// is painted from the one scene state and random source at the surface's
+// size, and the surface's presenter shows what changed. The timer runs while
+// some surface is exposed and stops while none is, so a hidden or minimised
+// sky draws no random numbers and costs nothing.
+class FrameLoop final : public QObject {
+    Q_OBJECT
+public:
+    FrameLoop(const SceneState& scene, RandomSource& random, QObject* parent = nullptr);
+
+    // The recording and the presenter that shows it; both outlive the loop.
+    void addSurface(FrameRecording& frame, Presenter& presenter);
+
+    QTimer* timer() const { return timer_; }
+    // Every surface's counts added up.
+    FrameCounts counts() const;
+
+    // One frame on every surface.
+    void tick();
+
+private:
+    struct Surface {
+        FrameRecording* frame;
+        Presenter* presenter;
+    };
+    void followExposure();
+
+    const SceneState& scene_;
+    RandomSource& random_;
+    QTimer* timer_;
+    QtFrameTimer frameTimer_;
+    std::vector<Surface> surfaces_;
+};
+
+}  // namespace corvalen

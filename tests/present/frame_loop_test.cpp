@@ -1,0 +1,176 @@
+// The frame loop: one tick paints every surface at its own size from the one
+// scene and random source, and the timer runs only while a surface is seen.
+#include "frame_loop.h"
+#include "frame_recording.h"
+#include "paint_frame.h"
+#include "presenter.h"
+#include "random_source.h"
+#include "record_frame.h"
+#include "scene_state.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace corvalen {
+
+namespace {
+
+// A surface that only remembers what the loop did with it.
+class FakeSurface final : public Presenter {
+public:
+    explicit FakeSurface(QSize size) : size_(size) {}
+
+    QSize frameSize() const override { return size_; }
+    qreal devicePixelRatio() const override { return 1.0; }
+    void showFrame() override { ++counts_.ticks; }
+    bool isExposed() const override { return exposed_; }
+    void setExposureListener(std::function<void()> listener) override
+    {
+        listener_ = std::move(listener);
+    }
+    const FrameCounts& counts() const override { return counts_; }
+
+    void setExposed(bool exposed)
+    {
+        exposed_ = exposed;
+        if (listener_)
+            listener_();
+    }
+
+private:
+    QSize size_;
+    bool exposed_ = true;
+    std::function<void()> listener_;
+    FrameCounts counts_;
+};
+
+// The loop's own timer takes the interval requests, not the recording.
+class IgnoredTimer final : public FrameTimer {
+public:
+    void setInterval(int) override {}
+};
+
+std::vector<DrawCall> callsOf(const FrameRecording& frame)
+{
+    return {frame.calls().begin(), frame.calls().end()};
+}
+
+}  // namespace
+
+class FrameLoopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everySurfaceGetsAFrameAtItsOwnSize();
+    void aSceneChangeShowsOnEverySurfaceAtTheNextTick();
+    void theTimerRunsWhileASurfaceIsExposed();
+    void theIntervalIsTheOneThePainterAskedForLast();
+};
+
+void FrameLoopTest::everySurfaceGetsAFrameAtItsOwnSize()
+{
+    SceneState scene{WeatherKind::Snow, TimeOfDay::Day};
+    DefaultRandomSource random(7);
+    FrameLoop loop(scene, random);
+    FrameRecording small;
+    FrameRecording large;
+    FakeSurface smallSurface(QSize(120, 80));
+    FakeSurface largeSurface(QSize(640, 360));
+    loop.addSurface(small, smallSurface);
+    loop.addSurface(large, largeSurface);
+
+    loop.tick();
+
+    QCOMPARE(small.scaleWidth(), 120.0f);
+    QCOMPARE(small.scaleHeight(), 80.0f);
+    QCOMPARE(large.scaleWidth(), 640.0f);
+    QCOMPARE(large.scaleHeight(), 360.0f);
+    QCOMPARE(smallSurface.counts().ticks, 1);
+    QCOMPARE(largeSurface.counts().ticks, 1);
+    QCOMPARE(loop.counts().ticks, 2);
+
+    // The surfaces draw one after the other from the same random sequence:
+    // the same frames as made one by one with that sequence.
+    DefaultRandomSource again(7);
+    FrameRecording expectedSmall;
+    FrameRecording expectedLarge;
+    IgnoredTimer timer;
+    RecordFrame(expectedSmall, 120, 80, scene, timer, again);
+    RecordFrame(expectedLarge, 640, 360, scene, timer, again);
+    QVERIFY(callsOf(small) == callsOf(expectedSmall));
+    QVERIFY(callsOf(large) == callsOf(expectedLarge));
+}
+
+void FrameLoopTest::aSceneChangeShowsOnEverySurfaceAtTheNextTick()
+{
+    SceneState scene{WeatherKind::Clear, TimeOfDay::Day};
+    DefaultRandomSource random(1);
+    FrameLoop loop(scene, random);
+    FrameRecording first;
+    FrameRecording second;
+    FakeSurface firstSurface(QSize(100, 100));
+    FakeSurface secondSurface(QSize(300, 100));
+    loop.addSurface(first, firstSurface);
+    loop.addSurface(second, secondSurface);
+    loop.tick();
+    const auto backColor = [](const FrameRecording& frame) {
+        const auto calls = frame.calls();
+        const auto it = std::find_if(calls.begin(), calls.end(), [](const DrawCall& c) {
+            return c.op == DrawCall::Op::BackColor;
+        });
+        return it == calls.end() ? ColorRef(0xFFFFFFFF) : it->color;
+    };
+    QCOMPARE(backColor(first), rgb(0, 255, 255));
+    QCOMPARE(backColor(second), rgb(0, 255, 255));
+
+    scene.setTimeOfDay(TimeOfDay::Night);
+    loop.tick();
+    QCOMPARE(backColor(first), rgb(0, 0, 0));
+    QCOMPARE(backColor(second), rgb(0, 0, 0));
+}
+
+void FrameLoopTest::theTimerRunsWhileASurfaceIsExposed()
+{
+    SceneState scene;
+    DefaultRandomSource random;
+    FrameLoop loop(scene, random);
+    FrameRecording a;
+    FrameRecording b;
+    FakeSurface surfaceA(QSize(10, 10));
+    FakeSurface surfaceB(QSize(10, 10));
+    loop.addSurface(a, surfaceA);
+    loop.addSurface(b, surfaceB);
+    loop.timer()->start();
+
+    surfaceA.setExposed(false);
+    QVERIFY(loop.timer()->isActive());  // b is still seen
+    surfaceB.setExposed(false);
+    QVERIFY(!loop.timer()->isActive());
+    surfaceB.setExposed(true);
+    QVERIFY(loop.timer()->isActive());
+    QCOMPARE(loop.timer()->interval(), kFrameIntervalMs);
+    QCOMPARE(loop.timer()->timerType(), Qt::PreciseTimer);
+    QCOMPARE(loop.timer()->objectName(), QString("Timer1"));
+}
+
+void FrameLoopTest::theIntervalIsTheOneThePainterAskedForLast()
+{
+    SceneState scene{WeatherKind::Cloudy, TimeOfDay::Day};
+    DefaultRandomSource random(3);
+    FrameLoop loop(scene, random);
+    FrameRecording frame;
+    FakeSurface surface(QSize(50, 50));
+    loop.addSurface(frame, surface);
+    loop.tick();
+    QCOMPARE(loop.timer()->interval(), kCloudyIntervalMs);
+    scene.setWeather(WeatherKind::Rain);
+    loop.tick();
+    QCOMPARE(loop.timer()->interval(), kFrameIntervalMs);
+}
+
+}  // namespace corvalen
+
+QTEST_GUILESS_MAIN(corvalen::FrameLoopTest)
+#include "frame_loop_test.moc"

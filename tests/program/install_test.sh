@@ -47,7 +47,7 @@ grep -q '^Icon='"$id"'$' "$work/prefix/share/applications/$id.desktop" || fail "
 grep -qx "Exec=$work/prefix/bin/corvalen" "$work/prefix/share/applications/$id.desktop" ||
   fail "the entry does not start the installed program: $(grep ^Exec= "$work/prefix/share/applications/$id.desktop")"
 for page in corvalen corvalen-frame; do
-  zcat "$work/prefix/share/man/man1/$page.1.gz" | grep -q '^\.TH .* "Corvalen 1\.0\.0\.0"' ||
+  grep -q '^\.TH .* "Corvalen 1\.0\.0\.0"' <<<"$(zcat "$work/prefix/share/man/man1/$page.1.gz")" ||
     fail "the manual page $page(1) does not give version 1.0.0.0"
 done
 grep -q '<release version="1.0.0.0"' "$work/prefix/share/metainfo/$id.metainfo.xml" ||
@@ -130,8 +130,11 @@ start_xvfb 1024x768 || fail "Xvfb did not start"
 pid=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Corvalen$' | head -n 1) ||
   fail "the packaged program showed no window titled Corvalen"
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
-xprop -id "$window" WM_CLASS | grep -q '"corvalen"' || fail "the window's class is not corvalen"
+# Each answer is read whole before it is matched: grep -q would close the
+# pipe at its match, and the writer's SIGPIPE fail the pipeline.
+icon=$(xprop -id "$window" _NET_WM_ICON)
+grep -q '_NET_WM_ICON(CARDINAL) = ' <<<"$icon" || fail "the window has no icon"
+grep -q '"corvalen"' <<<"$(xprop -id "$window" WM_CLASS)" || fail "the window's class is not corvalen"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+x
 status=0; wait "$pid" || status=$?

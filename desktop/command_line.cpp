@@ -28,9 +28,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "--version") {
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
             // Asking for help or the version answers that and nothing else.
-            return {arg == "--help" ? RunMode::Help : RunMode::Version, {}, {}};
+            return {arg == "--version" ? RunMode::Version : RunMode::Help, {}, {}};
         }
         if (arg == "--fullscreen") {
             if (!chooseMode(RunMode::FullScreen, arg))
@@ -84,7 +84,7 @@ std::string usageText()
            "  --root          the sky alone, as an X11 screen saver: in the window named\n"
            "                  by XSCREENSAVER_WINDOW, or on the root window without it\n"
            "  --window-id ID  the sky alone in the X window ID (decimal or 0x hex)\n"
-           "  --help          print this help and exit\n"
+           "  -h, --help      print this help and exit\n"
            "  --version       print the version and exit\n";
 }
 

@@ -8,7 +8,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libxcb1-d
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth
              clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file dbus-daemon
-             python3-dbus openbox xscreensaver libxml2-utils)
+             python3-dbus openbox xscreensaver libxml2-utils groff-base lintian
+             mate-screensaver libglib2.0-bin)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)

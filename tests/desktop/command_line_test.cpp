@@ -29,6 +29,7 @@ const ParseCase kParseCases[] = {
     // Checked once X is open, with status 1: the parse only keeps it.
     {"window_id_not_a_number", {"--window-id", "sky"}, RunMode::WindowId, "sky", ""},
     {"help", {"--help"}, RunMode::Help, "", ""},
+    {"short_help", {"-h"}, RunMode::Help, "", ""},
     {"version", {"--version"}, RunMode::Version, "", ""},
     {"help_wins_over_a_mode", {"--root", "--help"}, RunMode::Help, "", ""},
     {"unknown_option", {"--bogus"}, RunMode::Window, "", "unknown argument '--bogus'"},

@@ -9,7 +9,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth
              clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file dbus-daemon
              python3-dbus openbox xscreensaver libxml2-utils
-             xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils pcmanfm)
+             xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils pcmanfm xtrace)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)

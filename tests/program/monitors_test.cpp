@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -423,6 +424,53 @@ std::pair<long long, long long> ticksWritten(const QString& path)
     return {ticks, ns};
 }
 
+// A display number no server listens on, for xtrace's stand-in display.
+QString freeDisplay()
+{
+    for (int number = 2800;; ++number)
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QString("/tmp/.X%1-lock").arg(number)))
+            return QString(":%1").arg(number);
+}
+
+// From xtrace's log of the program's requests, in the order the server got
+// them: for each window the program mapped, what it had set of the
+// properties a window manager reads at that moment, and which of them it
+// set again after.
+struct MappedWindow {
+    QString window;
+    QStringList before;  // "NAME=value" as last set before MapWindow
+    QStringList after;   // names set after MapWindow
+};
+
+QList<MappedWindow> mappedWindows(const QString& log)
+{
+    static const QRegularExpression request(
+        R"re(Request\((\d+)\): \w+ .*?window=(0x[0-9a-f]+)(?: property=0x[0-9a-f]+\("(\w+)"\).*?data=(.*))?)re");
+    const QStringList watched{"_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_DESKTOP"};
+    QMap<QString, QMap<QString, QString>> set;  // window -> property -> value
+    QMap<QString, qsizetype> mappedAt;
+    QList<MappedWindow> mapped;
+    for (const QString& line : log.split('\n')) {
+        const QRegularExpressionMatch m = request.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString window = m.captured(2);
+        if (m.captured(1) == "8" && !mappedAt.contains(window)) {  // MapWindow
+            mappedAt[window] = mapped.size();
+            MappedWindow w{window, {}, {}};
+            for (auto it = set[window].begin(); it != set[window].end(); ++it)
+                w.before << it.key() + "=" + it.value();
+            mapped << w;
+        } else if (m.captured(1) == "18" && watched.contains(m.captured(3))) {  // ChangeProperty
+            set[window][m.captured(3)] = m.captured(4);
+            if (mappedAt.contains(window))
+                mapped[mappedAt[window]].after << m.captured(3);
+        }
+    }
+    return mapped;
+}
+
 }  // namespace
 
 class MonitorsTest : public QObject {
@@ -519,23 +567,56 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     QVERIFY(x.setLayout(layout));
     WatchingWindowManager wm(x.display());
     QVERIFY2(wm.valid(), "the test could not be the window manager");
-    Program run(x.environment(), {"--wallpaper", "--weather", "clear", "--time", "day"});
+    // Through xtrace, which logs every request in the order the server gets it.
+    QTemporaryDir dir;
+    const QString log = dir.filePath("requests");
+    const QString traced = freeDisplay();
+    QProcessEnvironment env = x.environment();
+    env.insert("DISPLAY", traced);
+    Program run(env, {"--wallpaper", "--weather", "clear", "--time", "day"});
+    run.program.kill();  // only its environment was wanted
+    run.program.waitForFinished(5000);
+    run.program.setProcessEnvironment(env);
+    run.program.start("xtrace", {"-n", "-d", x.display(), "-D", traced, "-o", log, "--",
+                                 CORVALEN_PATH, "--wallpaper", "--weather", "clear", "--time",
+                                 "day"});
+    QVERIFY(run.program.waitForStarted(10000));
     QVERIFY2(waitUntil([&] {
                  wm.handleEvents();
                  return wm.mapped().size() >= 2;
              }),
              qPrintable("fewer than two windows asked to be mapped: " + run.errors()));
-    // What the window manager reads when asked to map each.
-    for (const WatchingWindowManager::Seen& seen : wm.mapped()) {
-        QCOMPARE(seen.types, QList<QString>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
+    QCOMPARE(wm.mapped().size(), 2);
+    // Every property a window manager reads when asked to map the window
+    // was set before the window asked, and not changed after.
+    QFile requests(log);
+    QVERIFY2(waitUntil([&] {
+                 requests.open(QIODevice::ReadOnly);
+                 const bool both = mappedWindows(QString::fromLatin1(requests.readAll())).size() >= 2;
+                 requests.close();
+                 return both;
+             }),
+             "xtrace logged no two windows mapped");
+    requests.open(QIODevice::ReadOnly);
+    const QList<MappedWindow> mapped = mappedWindows(QString::fromLatin1(requests.readAll()));
+    QCOMPARE(mapped.size(), 2);
+    for (const MappedWindow& w : mapped) {
+        const QString before = w.before.join(' ');
+        QVERIFY2(before.contains(R"(_NET_WM_WINDOW_TYPE=0x)") &&
+                     before.contains(R"(("_NET_WM_WINDOW_TYPE_DESKTOP");)"),
+                 qPrintable(w.window + ": " + before));
         for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY",
                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
-            QVERIFY2(seen.states.contains(state), qPrintable(seen.states.join(' ')));
-        QVERIFY(seen.hasDesktop);
+            QVERIFY2(before.contains(state), qPrintable(w.window + ": " + before));
+        QVERIFY2(before.contains("_NET_WM_DESKTOP=0xffffffff"), qPrintable(w.window + ": " + before));
+        QVERIFY2(w.after.isEmpty(), qPrintable(w.window + " set after mapping: " + w.after.join(' ')));
+    }
+    // And the window manager saw them so.
+    for (const WatchingWindowManager::Seen& seen : wm.mapped()) {
+        QCOMPARE(seen.types, QList<QString>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
         QCOMPARE(seen.desktop, 0xFFFFFFFFu);
         QVERIFY2(!seen.takesFocus, "the wallpaper would take the focus");
     }
-    QCOMPARE(wm.mapped().size(), 2);
     // One window over each monitor.
     auto areas = [&] {
         wm.handleEvents();
@@ -557,9 +638,17 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
                                 .arg(monitor.center().x())
                                 .arg(monitor.center().y())));
     }
-    run.signal(SIGTERM);
-    QVERIFY2(run.endsWith(0), qPrintable(run.errors()));
-    QCOMPARE(run.errors(), QString());
+    // The program is xtrace's child: end it, and xtrace with it.
+    QFile children(QString("/proc/%1/task/%1/children").arg(run.program.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t program = children.readAll().trimmed().split(' ').first().toInt();
+    QVERIFY(program > 0);
+    ::kill(program, SIGTERM);
+    QVERIFY2(waitUntil([&] {
+                 QFile stat(QString("/proc/%1/stat").arg(program));
+                 return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+             }),
+             "the program did not end on SIGTERM");
 }
 
 void MonitorsTest::wallpaperStaysBelowUnderOpenbox()

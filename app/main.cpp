@@ -5,6 +5,7 @@
 #include "random_source.h"
 #include "screen_saver_mode.h"
 #include "termination_signals.h"
+#include "wallpaper_mode.h"
 #include "window_mode.h"
 
 #include <QApplication>
@@ -42,13 +43,27 @@ int main(int argc, char** argv)
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    const bool wallpaper = line.mode == RunMode::Wallpaper;
+    if (wallpaper) {
+        // A desktop's background is a window the X11 window manager keeps
+        // under the others. Wayland has that only in the layer-shell
+        // protocol, which Debian 12's Qt 6 does not offer.
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fputs(
+                "corvalen: --wallpaper needs an X11 desktop (DISPLAY is not set); on Wayland "
+                "this Qt has no layer-shell to put a window under the others\n",
+                stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     if (const auto reason = missingDisplayReason()) {
         std::fprintf(stderr, "corvalen: %s\n", reason->c_str());
         return 1;
     }
     // Made before the application object, whose threads inherit the mask.
     std::optional<TerminationSignals> termination;
-    if (foreignWindow)
+    if (foreignWindow || wallpaper)
         termination.emplace();
 
     QApplication::setApplicationName(kAppName);
@@ -62,6 +77,8 @@ int main(int argc, char** argv)
     DefaultRandomSource random;
     if (foreignWindow)
         return runInForeignWindow(line, random, *termination);
+    if (wallpaper)
+        return runWallpaper(line, random, *termination);
 
     return runWindow(line, random);
 }

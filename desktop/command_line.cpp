@@ -6,7 +6,7 @@ namespace corvalen {
 
 namespace {
 
-constexpr std::string_view kWindowIdOption = "--window-id";
+constexpr std::string_view kModes = "--fullscreen, --root, --window-id and --wallpaper";
 
 }  // namespace
 
@@ -17,12 +17,37 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     auto chooseMode = [&](RunMode mode, std::string_view option) {
         if (modeGiven) {
             line.error = "'" + std::string(option) +
-                         "' after another mode: give only one of --fullscreen, --root and "
-                         "--window-id";
+                         "' after another mode: give only one of " + std::string(kModes);
             return false;
         }
         modeGiven = true;
         line.mode = mode;
+        return true;
+    };
+    std::vector<std::string_view> given;  // the options given so far, by name
+    // "--name value" or "--name=value": true when args[i] is the option,
+    // with the value (or the error) set.
+    std::string value;
+    auto valueOption = [&](std::size_t& i, std::string_view name, std::string_view what) {
+        const std::string_view arg = args[i];
+        if (arg != name && !(arg.starts_with(name) && arg.size() > name.size() &&
+                             arg[name.size()] == '='))
+            return false;
+        if (arg != name)
+            value = arg.substr(name.size() + 1);
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            line.error = std::string(name) + " needs " + std::string(what);
+        return true;
+    };
+    auto once = [&](std::string_view name) {
+        for (std::string_view seen : given)
+            if (seen == name) {
+                line.error = "'" + std::string(name) + "' given twice";
+                return false;
+            }
+        given.push_back(name);
         return true;
     };
 
@@ -30,7 +55,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h" || arg == "--version") {
             // Asking for help or the version answers that and nothing else.
-            return {arg == "--version" ? RunMode::Version : RunMode::Help, {}, {}};
+            CommandLine answer;
+            answer.mode = arg == "--version" ? RunMode::Version : RunMode::Help;
+            return answer;
         }
         if (arg == "--fullscreen") {
             if (!chooseMode(RunMode::FullScreen, arg))
@@ -38,20 +65,50 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--root") {
             if (!chooseMode(RunMode::Root, arg))
                 return line;
-        } else if (arg == kWindowIdOption || arg.starts_with("--window-id=")) {
-            if (!chooseMode(RunMode::WindowId, kWindowIdOption))
+        } else if (arg == "--wallpaper") {
+            if (!chooseMode(RunMode::Wallpaper, arg))
                 return line;
-            if (arg != kWindowIdOption) {
-                line.windowId = arg.substr(kWindowIdOption.size() + 1);
-            } else if (i + 1 < args.size()) {
-                line.windowId = args[++i];
-            } else {
-                line.error = "--window-id needs a window id (decimal or 0x hex)";
+        } else if (arg == "--all-monitors") {
+            if (!once(arg))
+                return line;
+            line.allMonitors = true;
+        } else if (valueOption(i, "--window-id", "a window id (decimal or 0x hex)")) {
+            if (!line.error.empty() || !chooseMode(RunMode::WindowId, "--window-id"))
+                return line;
+            line.windowId = value;
+        } else if (valueOption(i, "--weather", "a weather name")) {
+            if (!line.error.empty() || !once("--weather"))
+                return line;
+            line.scene.weather = valueNamed(kWeatherNames, kWeatherKinds, value);
+            if (!line.scene.weather) {
+                line.error = "--weather '" + value + "' is not one of " +
+                             namesOf(kWeatherNames, kWeatherKinds, ", ");
+                return line;
+            }
+        } else if (valueOption(i, "--time", "a time of day")) {
+            if (!line.error.empty() || !once("--time"))
+                return line;
+            line.scene.time = valueNamed(kTimeNames, kTimesOfDay, value);
+            if (!line.scene.time) {
+                line.error = "--time '" + value + "' is not one of " +
+                             namesOf(kTimeNames, kTimesOfDay, ", ");
                 return line;
             }
         } else {
             line.error = "unknown argument '" + std::string(arg) + "' (try corvalen --help)";
             return line;
+        }
+    }
+    if (line.allMonitors) {
+        switch (line.mode) {
+        case RunMode::Window:
+            // Covering every monitor is what full screen on all of them means.
+            line.mode = RunMode::FullScreen;
+            break;
+        case RunMode::WindowId:
+            line.error = "--all-monitors cannot go with --window-id, which draws into one window";
+            break;
+        default: break;  // full screen on each; --root and --wallpaper cover every monitor anyway
         }
     }
     return line;
@@ -76,14 +133,25 @@ std::optional<std::uint32_t> parseWindowId(std::string_view text)
 
 std::string usageText()
 {
-    return "Usage: corvalen [--fullscreen | --root | --window-id ID]\n"
+    return "Usage: corvalen [--fullscreen [--all-monitors] | --root | --window-id ID | --wallpaper]\n"
+           "                [--weather NAME] [--time NAME]\n"
            "An animated sky.\n"
            "\n"
            "  (no option)     the window with its menus\n"
            "  --fullscreen    the same window, full screen (F11 toggles, Escape leaves)\n"
+           "  --all-monitors  full screen, with the same sky on every other monitor too\n"
            "  --root          the sky alone, as an X11 screen saver: in the window named\n"
-           "                  by XSCREENSAVER_WINDOW, or on the root window without it\n"
+           "                  by XSCREENSAVER_WINDOW, or on the root window without it,\n"
+           "                  one sky per monitor\n"
            "  --window-id ID  the sky alone in the X window ID (decimal or 0x hex)\n"
+           "  --wallpaper     the sky as the X11 desktop's background, on every monitor\n"
+           "  --weather NAME  start with this weather: " +
+           namesOf(kWeatherNames, kWeatherKinds, "|") +
+           "\n"
+           "  --time NAME     start at this time of day: " +
+           namesOf(kTimeNames, kTimesOfDay, "|") +
+           "\n"
+           "                  (what is not given is picked at random)\n"
            "  -h, --help      print this help and exit\n"
            "  --version       print the version and exit\n";
 }

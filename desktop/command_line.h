@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene_names.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@ enum class RunMode {
     FullScreen,  // the same window, full screen from the start
     Root,        // the screen saver's window, or the root window
     WindowId,    // the sky alone in a given X window
+    Wallpaper,   // the sky as the desktop's background, one window per monitor
     Help,
     Version,
 };
@@ -21,6 +24,8 @@ enum class RunMode {
 struct CommandLine {
     RunMode mode = RunMode::Window;
     std::string windowId;  // --window-id's value, as given: checked once X is open
+    bool allMonitors = false;  // a sky on every monitor (--root and --wallpaper always do)
+    SceneChoice scene;         // --weather and --time
     std::string error;     // a usage error (exit status 2), empty when none
 };
 

@@ -3,6 +3,7 @@
 #include "foreign_window_surface.h"
 #include "frame_loop.h"
 #include "frame_recording.h"
+#include "scene_names.h"
 #include "scene_state.h"
 
 #include <QObject>
@@ -22,7 +23,8 @@ class ForeignWindowSky final : public QObject {
     Q_OBJECT
 public:
     // With no parent window the sky gets a window of its own (for tests).
-    ForeignWindowSky(RandomSource& random, QWindow* parent, QSize size, QObject* owner = nullptr);
+    ForeignWindowSky(RandomSource& random, QWindow* parent, QSize size, QObject* owner = nullptr,
+                     const SceneChoice& choice = {});
 
     const SceneState& scene() const { return scene_; }
     const FrameRecording& lastFrame() const { return frame_; }

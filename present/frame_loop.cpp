@@ -28,6 +28,13 @@ void FrameLoop::addSurface(FrameRecording& frame, Presenter& presenter)
     presenter.setExposureListener([this] { followExposure(); });
 }
 
+void FrameLoop::removeSurface(Presenter& presenter)
+{
+    std::erase_if(surfaces_, [&](const Surface& s) { return s.presenter == &presenter; });
+    presenter.setExposureListener({});
+    followExposure();
+}
+
 FrameCounts FrameLoop::counts() const
 {
     FrameCounts sum;

@@ -28,6 +28,9 @@ public:
 
     // The recording and the presenter that shows it; both outlive the loop.
     void addSurface(FrameRecording& frame, Presenter& presenter);
+    // Takes a surface out before it goes (a monitor unplugged): the loop
+    // never touches it again.
+    void removeSurface(Presenter& presenter);
 
     QTimer* timer() const { return timer_; }
     // Every surface's counts added up.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame_recording.h"
+#include "scene_names.h"
 #include "scene_state.h"
 
 #include <QMainWindow>
@@ -28,8 +29,13 @@ public:
     const FrameRecording& lastFrame() const { return frame_; }
     QTimer* timer() const;
     const FrameLoop& loop() const { return *loop_; }
+    // For the skies on other monitors, painted by the same loop from the same scene.
+    FrameLoop& loop() { return *loop_; }
     SkyView* view() const { return view_; }
     WrappingMenuBar* menus() const { return menus_; }
+
+    // The scene asked for on the command line, over the random pick.
+    void chooseScene(const SceneChoice& choice) { choice.applyTo(scene_); }
 
     // The tick: paints one whole frame and asks for it to be shown.
     void Timer1_Timer();

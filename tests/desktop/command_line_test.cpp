@@ -16,6 +16,8 @@ struct ParseCase {
     RunMode mode;
     const char* windowId;
     const char* error;  // the start of the message; empty when none
+    bool allMonitors = false;
+    SceneChoice scene = {};
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
@@ -55,6 +57,77 @@ const ParseCase kParseCases[] = {
      RunMode::WindowId,
      "5",
      "'--root' after another mode"},
+    {"wallpaper", {"--wallpaper"}, RunMode::Wallpaper, "", ""},
+    {"wallpaper_and_root",
+     {"--wallpaper", "--root"},
+     RunMode::Wallpaper,
+     "",
+     "'--root' after another mode"},
+    {"wallpaper_and_window_id",
+     {"--wallpaper", "--window-id", "5"},
+     RunMode::Wallpaper,
+     "",
+     "'--window-id' after another mode"},
+    {"fullscreen_and_wallpaper",
+     {"--fullscreen", "--wallpaper"},
+     RunMode::FullScreen,
+     "",
+     "'--wallpaper' after another mode"},
+    {"all_monitors_full_screen",
+     {"--fullscreen", "--all-monitors"},
+     RunMode::FullScreen,
+     "",
+     "",
+     true},
+    {"all_monitors_first", {"--all-monitors", "--fullscreen"}, RunMode::FullScreen, "", "", true},
+    // Covering every monitor is full screen on each.
+    {"all_monitors_alone", {"--all-monitors"}, RunMode::FullScreen, "", "", true},
+    {"all_monitors_root", {"--root", "--all-monitors"}, RunMode::Root, "", "", true},
+    {"all_monitors_wallpaper", {"--all-monitors", "--wallpaper"}, RunMode::Wallpaper, "", "", true},
+    {"all_monitors_window_id",
+     {"--all-monitors", "--window-id", "5"},
+     RunMode::WindowId,
+     "5",
+     "--all-monitors cannot go with --window-id"},
+    {"all_monitors_twice",
+     {"--all-monitors", "--all-monitors"},
+     RunMode::Window,
+     "",
+     "'--all-monitors' given twice"},
+    {"weather_and_time",
+     {"--weather", "clear", "--time", "night"},
+     RunMode::Window,
+     "",
+     "",
+     false,
+     {WeatherKind::Clear, TimeOfDay::Night}},
+    {"weather_and_time_with_equals_any_case",
+     {"--root", "--time=Evening", "--weather=ARMAGEDDON"},
+     RunMode::Root,
+     "",
+     "",
+     false,
+     {WeatherKind::Armageddon, TimeOfDay::Evening}},
+    {"weather_and_time_as_numbers",
+     {"--weather", "4", "--time", "3", "--wallpaper"},
+     RunMode::Wallpaper,
+     "",
+     "",
+     false,
+     {WeatherKind::Cloudy, TimeOfDay::RandomDay}},
+    {"weather_alone", {"--weather", "snow"}, RunMode::Window, "", "", false, {WeatherKind::Snow, {}}},
+    {"time_alone", {"--time", "day"}, RunMode::Window, "", "", false, {{}, TimeOfDay::Day}},
+    {"unknown_weather", {"--weather", "fog"}, RunMode::Window, "", "--weather 'fog' is not one of rain, snow"},
+    {"unknown_time", {"--time=noon"}, RunMode::Window, "", "--time 'noon' is not one of day, night"},
+    {"weather_number_too_big", {"--weather", "5"}, RunMode::Window, "", "--weather '5' is not one of"},
+    {"weather_without_value", {"--fullscreen", "--weather"}, RunMode::FullScreen, "", "--weather needs a weather name"},
+    {"time_without_value", {"--time"}, RunMode::Window, "", "--time needs a time of day"},
+    {"weather_twice",
+     {"--weather", "rain", "--weather", "snow"},
+     RunMode::Window,
+     "",
+     "'--weather' given twice"},
+    {"weather_glued", {"--weatherrain"}, RunMode::Window, "", "unknown argument '--weatherrain'"},
 };
 
 class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
@@ -68,6 +141,9 @@ TEST_P(ParseCommandLine, GivesModeOrError)
     if (line.error.empty()) {
         EXPECT_EQ(line.mode, c.mode);
         EXPECT_EQ(line.windowId, c.windowId);
+        EXPECT_EQ(line.allMonitors, c.allMonitors);
+        EXPECT_EQ(line.scene.weather, c.scene.weather);
+        EXPECT_EQ(line.scene.time, c.scene.time);
     }
 }
 
@@ -111,8 +187,11 @@ TEST(ParseWindowId, TakesDecimalAndHexOnly)
 TEST(Usage, NamesEveryMode)
 {
     const std::string usage = usageText();
-    for (const char* option : {"--fullscreen", "--root", "--window-id ID", "XSCREENSAVER_WINDOW",
-                               "F11", "Escape", "--help", "--version"})
+    for (const char* option :
+         {"--fullscreen", "--root", "--window-id ID", "XSCREENSAVER_WINDOW", "F11", "Escape",
+          "--help", "--version", "--wallpaper", "--all-monitors",
+          "--weather NAME  start with this weather: rain|snow|clear|armageddon|cloudy|0-4",
+          "--time NAME     start at this time of day: day|night|evening|0-4"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -508,6 +508,18 @@ void ScreenSaverTest::refusesUnusableWindows_data()
                                        << "corvalen: --window-id needs a window id";
     QTest::newRow("two modes") << "" << QStringList{"--root", "--fullscreen"} << none << 2
                                << "corvalen: '--fullscreen' after another mode";
+    QTest::newRow("wallpaper in a Wayland session")
+        << "" << QStringList{"--wallpaper"} << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-0"}
+        << 1 << "corvalen: --wallpaper needs an X11 desktop (DISPLAY is not set)";
+    QTest::newRow("wallpaper and root") << "" << QStringList{"--wallpaper", "--root"} << none << 2
+                                        << "corvalen: '--root' after another mode";
+    QTest::newRow("all monitors in one window")
+        << "" << QStringList{"--window-id", "5", "--all-monitors"} << none << 2
+        << "corvalen: --all-monitors cannot go with --window-id";
+    QTest::newRow("unknown weather") << "" << QStringList{"--root", "--weather", "fog"} << none
+                                     << 2 << "corvalen: --weather 'fog' is not one of";
+    QTest::newRow("unknown time") << "" << QStringList{"--time=noon"} << none << 2
+                                  << "corvalen: --time 'noon' is not one of";
 }
 // clang-format on
 
@@ -556,7 +568,7 @@ void ScreenSaverTest::helpAndVersion_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("expected");  // lines the output must hold
     QTest::newRow("help") << "--help"
-                          << QStringList{"Usage: corvalen [--fullscreen | --root | --window-id ID]",
+                          << QStringList{"Usage: corvalen [--fullscreen [--all-monitors] | --root | --window-id ID | --wallpaper]",
                                          "  --fullscreen", "  --root", "  --window-id ID"};
     QTest::newRow("version") << "--version" << QStringList{"corvalen 1.0.0.0"};
 }

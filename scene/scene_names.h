@@ -9,8 +9,9 @@
 
 namespace corvalen {
 
-// The command line's one table of weather and time names: options are read
-// with it, and the usage and the messages list from it.
+// The one table of weather and time names, for the program's and
+// corvalen-frame's command lines: options are read with it, and the usage
+// and the messages list from it.
 template <typename Value>
 struct SceneName {
     std::string_view name;
@@ -70,5 +71,21 @@ std::string namesOf(const std::array<SceneName<Value>, N>& table, int count,
         text.append(entry.name).append(separator);
     return text + "0-" + std::to_string(count - 1);
 }
+
+// The scene asked for at start: what is not given is picked at random.
+struct SceneChoice {
+    std::optional<WeatherKind> weather;
+    std::optional<TimeOfDay> time;
+
+    // After the random pick, so a run draws the same random numbers whether
+    // or not a choice is given.
+    void applyTo(SceneState& scene) const
+    {
+        if (weather)
+            scene.setWeather(*weather);
+        if (time)
+            scene.setTimeOfDay(*time);
+    }
+};
 
 }  // namespace corvalen

@@ -186,7 +186,7 @@ void FrameLoopTest::anUnchangedIntervalLeavesTheTimerRunning()
     QElapsedTimer clock;
     clock.start();
     QtFrameTimer frameTimer(timer);
-    QTest::qWaitFor([&clock] { return clock.elapsed() >= 50; });
+    QVERIFY(QTest::qWaitFor([&clock] { return clock.elapsed() >= 50; }));
     frameTimer.setInterval(kLong);
     frameTimer.apply();
     QVERIFY(timer.isActive());

@@ -312,14 +312,24 @@ void Form1Test::clickOpensEachEntryNextToIt()
 void Form1Test::keyboardReachesEveryEntry_data()
 {
     QTest::addColumn<int>("width");  // 0: as the window starts
-    QTest::newRow("rows at the start") << 0;
-    QTest::newRow("one row") << 1000;
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("rows at the start") << 0 << false;
+    QTest::newRow("one row") << 1000 << false;
+    QTest::newRow("rows at the start, right to left") << 0 << true;
+    QTest::newRow("one row, right to left") << 1000 << true;
 }
 // clang-format on
 
 void Form1Test::keyboardReachesEveryEntry()
 {
     QFETCH(int, width);
+    QFETCH(bool, rightToLeft);
+    // In a right-to-left language the bar reads from the right: Left goes on.
+    const Qt::LayoutDirection direction = QApplication::layoutDirection();
+    QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto restore = qScopeGuard([direction] { QApplication::setLayoutDirection(direction); });
+    const Qt::Key next = rightToLeft ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::Key previous = rightToLeft ? Qt::Key_Right : Qt::Key_Left;
     CountingSource source;
     Form1 window(source);
     showActive(window, width);
@@ -336,15 +346,15 @@ void Form1Test::keyboardReachesEveryEntry()
     };
     QCOMPARE(press(Qt::Key_F10), QString("mnuFile"));
     // Across every entry in order, row after row, and round.
-    QCOMPARE(press(Qt::Key_Right), QString("mnuCW"));
-    QCOMPARE(press(Qt::Key_Right), QString("mnuCT"));
-    QCOMPARE(press(Qt::Key_Right), QString("mnuCR"));
-    QCOMPARE(press(Qt::Key_Right), QString("mnuFile"));
-    QCOMPARE(press(Qt::Key_Left), QString("mnuCR"));
-    QCOMPARE(press(Qt::Key_Left), QString("mnuCT"));
-    QCOMPARE(press(Qt::Key_Left), QString("mnuCW"));
-    QCOMPARE(press(Qt::Key_Left), QString("mnuFile"));
-    QCOMPARE(press(Qt::Key_Left), QString("mnuCR"));
+    QCOMPARE(press(next), QString("mnuCW"));
+    QCOMPARE(press(next), QString("mnuCT"));
+    QCOMPARE(press(next), QString("mnuCR"));
+    QCOMPARE(press(next), QString("mnuFile"));
+    QCOMPARE(press(previous), QString("mnuCR"));
+    QCOMPARE(press(previous), QString("mnuCT"));
+    QCOMPARE(press(previous), QString("mnuCW"));
+    QCOMPARE(press(previous), QString("mnuFile"));
+    QCOMPARE(press(previous), QString("mnuCR"));
     QCOMPARE(source.draws, loaded);
     // Return runs the random choice and closes the bar.
     QCOMPARE(press(Qt::Key_Return), QString());
@@ -355,7 +365,7 @@ void Form1Test::keyboardReachesEveryEntry()
     QCOMPARE(press(Qt::Key_F10), QString("mnuFile"));
     QCOMPARE(press(Qt::Key_Escape), QString());
     QCOMPARE(press(Qt::Key_F10), QString("mnuFile"));
-    QCOMPARE(press(Qt::Key_Left), QString("mnuCR"));
+    QCOMPARE(press(previous), QString("mnuCR"));
     QCOMPARE(press(Qt::Key_Escape), QString());
     QVERIFY(!qobject_cast<QMenuBar*>(QApplication::focusWidget()));
     QCOMPARE(source.draws, loaded + 2);

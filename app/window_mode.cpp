@@ -3,9 +3,12 @@
 #include "command_line.h"
 #include "form1.h"
 #include "frame_stats.h"
+#include "full_screen_keys.h"
 #include "monitor_surfaces.h"
 #include "screen_lock_watch.h"
 #include "screen_surfaces.h"
+#include "window_manager_check.h"
+#include "x11_window_check.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -19,8 +22,15 @@ int runWindow(const CommandLine& line, RandomSource& random)
 {
     Form1 window(random);
     window.chooseScene(line.scene);
+    // Without a window manager that does it (a kiosk), full screen by hand.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* connection = x11->connection();
+        window.fullScreen().setManagerCheck([connection] {
+            return windowManagerFullScreens(connection, defaultRootWindow(connection));
+        });
+    }
     if (line.mode == RunMode::FullScreen)
-        window.showFullScreen();
+        window.fullScreen().enter();
     else
         window.show();
     // No frames behind a lock screen either.

@@ -32,7 +32,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     setWindowTitle(kAppName);
     setCentralWidget(view_);
     createMenus();
-    new FullScreenKeys(this);  // F11 and Escape; the menus stay as designed
+    fullScreen_ = new FullScreenKeys(this);  // F11 and Escape; the menus stay as designed
 
     Form_Load();
     loop_->addSurface(frame_, *view_);

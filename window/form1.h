@@ -13,6 +13,7 @@ class QTimer;
 namespace corvalen {
 
 class FrameLoop;
+class FullScreenKeys;
 class RandomSource;
 class SkyView;
 class WrappingMenuBar;
@@ -33,6 +34,7 @@ public:
     FrameLoop& loop() { return *loop_; }
     SkyView* view() const { return view_; }
     WrappingMenuBar* menus() const { return menus_; }
+    FullScreenKeys& fullScreen() const { return *fullScreen_; }
 
     // The scene asked for on the command line, over the random pick.
     void chooseScene(const SceneChoice& choice) { choice.applyTo(scene_); }
@@ -64,6 +66,7 @@ private:
     FrameLoop* loop_;
     SkyView* view_;
     WrappingMenuBar* menus_ = nullptr;
+    FullScreenKeys* fullScreen_ = nullptr;
 };
 
 // The About box's one sentence.

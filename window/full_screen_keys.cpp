@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 namespace corvalen {
 
@@ -26,13 +28,40 @@ void FullScreenKeys::toggle()
     if (window_->isFullScreen())
         leave();
     else
-        window_->showFullScreen();
+        enter();
+}
+
+void FullScreenKeys::enter()
+{
+    if (window_->isFullScreen())
+        return;
+    byHand_ = managerFullScreens_ && !managerFullScreens_();
+    window_->showFullScreen();
+    if (!byHand_)
+        return;
+    coverScreen();
+    // A monitor resized (RandR) or the window moved to another one.
+    if (QScreen* screen = window_->screen())
+        screenSize_ = connect(screen, &QScreen::geometryChanged, this, &FullScreenKeys::coverScreen);
 }
 
 void FullScreenKeys::leave()
 {
-    if (window_->isFullScreen())
-        window_->showNormal();
+    if (!window_->isFullScreen())
+        return;
+    // The window takes back the geometry it had before, manager or not.
+    window_->showNormal();
+    byHand_ = false;
+    disconnect(screenSize_);
+}
+
+void FullScreenKeys::coverScreen()
+{
+    // On the native window: the widget's own setGeometry would take the
+    // window out of its full-screen state.
+    QScreen* screen = window_->screen();
+    if (QWindow* handle = window_->windowHandle(); handle && screen && byHand_)
+        handle->setGeometry(screen->geometry());
 }
 
 bool FullScreenKeys::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
+
+#include <functional>
 
 class QMainWindow;
 class QShortcut;
@@ -11,21 +14,37 @@ namespace corvalen {
 // screen, as in browsers and players. While full screen the menu bar is
 // hidden: the sky fills the screen, and the window's own shortcuts still
 // work. Leaving gives the window back the size it had.
+//
+// Full screen is the window manager's job; where none runs, or one that
+// cannot (a kiosk started by xinit), the window covers its screen itself
+// and follows that screen's size.
 class FullScreenKeys final : public QObject {
     Q_OBJECT
 public:
     explicit FullScreenKeys(QMainWindow* window);
 
+    // Asked at each switch: whether a window manager makes windows full
+    // screen. Unset, one is assumed (Wayland compositors always do).
+    void setManagerCheck(std::function<bool()> managerFullScreens)
+    {
+        managerFullScreens_ = std::move(managerFullScreens);
+    }
+    void enter();
+    void leave();
+    void toggle();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void toggle();
-    void leave();
+    void coverScreen();
 
     QMainWindow* window_;
     QShortcut* toggle_;
     QShortcut* leave_;
+    std::function<bool()> managerFullScreens_;
+    bool byHand_ = false;
+    QMetaObject::Connection screenSize_;
 };
 
 }  // namespace corvalen

@@ -1,6 +1,7 @@
 // Full screen in the main window, on Qt's offscreen platform: F11 and
 // Escape, the hidden menu bar, the shortcuts meanwhile, the size after.
 #include "form1.h"
+#include "full_screen_keys.h"
 #include "random_source.h"
 #include "scene_state.h"
 #include "sky_view.h"
@@ -56,15 +57,20 @@ private:
 void FullScreenTest::f11TogglesAndEscapeLeaves_data()
 {
     QTest::addColumn<int>("leaveKey");
-    QTest::newRow("F11 again") << int(Qt::Key_F11);
-    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::addColumn<bool>("byHand");  // no window manager to do it
+    QTest::newRow("F11 again") << int(Qt::Key_F11) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("F11 again, by hand") << int(Qt::Key_F11) << true;
+    QTest::newRow("Escape, by hand") << int(Qt::Key_Escape) << true;
 }
 // clang-format on
 
 void FullScreenTest::f11TogglesAndEscapeLeaves()
 {
     QFETCH(int, leaveKey);
+    QFETCH(bool, byHand);
     Form1 window(random_);
+    window.fullScreen().setManagerCheck([byHand] { return !byHand; });
     window.show();
     QVERIFY(activate(window));
     QCOMPARE(window.view()->size(), QSize(209, 200));
@@ -74,6 +80,7 @@ void FullScreenTest::f11TogglesAndEscapeLeaves()
     QTRY_VERIFY(window.isFullScreen());
     const QSize screen = window.screen()->geometry().size();
     QTRY_COMPARE(window.size(), screen);
+    QTRY_COMPARE(window.geometry().topLeft(), window.screen()->geometry().topLeft());
     QVERIFY(window.menuWidget()->isHidden());
     // Nothing but the sky: it fills the whole screen.
     QTRY_COMPARE(window.view()->geometry(), QRect(QPoint(0, 0), screen));
@@ -124,9 +131,9 @@ void FullScreenTest::shortcutsWorkWhileFullScreen()
 
 void FullScreenTest::startingFullScreenLeavesToTheDesignedSize()
 {
-    // As main() does for --fullscreen.
+    // As the program does for --fullscreen.
     Form1 window(random_);
-    window.showFullScreen();
+    window.fullScreen().enter();
     QVERIFY(activate(window));
     QVERIFY(window.menuWidget()->isHidden());
     QTRY_COMPARE(window.view()->size(), window.screen()->geometry().size());

@@ -36,6 +36,8 @@ void FullScreenKeys::enter()
     if (window_->isFullScreen())
         return;
     byHand_ = managerFullScreens_ && !managerFullScreens_();
+    if (byHand_)
+        restore_ = window_->geometry();
     window_->showFullScreen();
     if (!byHand_)
         return;
@@ -49,10 +51,12 @@ void FullScreenKeys::leave()
 {
     if (!window_->isFullScreen())
         return;
-    // The window takes back the geometry it had before, manager or not.
     window_->showNormal();
+    if (!byHand_)
+        return;
     byHand_ = false;
     disconnect(screenSize_);
+    window_->setGeometry(restore_);
 }
 
 void FullScreenKeys::coverScreen()

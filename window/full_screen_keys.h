@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QRect>
 
 #include <functional>
 
@@ -16,8 +17,8 @@ namespace corvalen {
 // work. Leaving gives the window back the size it had.
 //
 // Full screen is the window manager's job; where none runs, or one that
-// cannot (a kiosk started by xinit), the window covers its screen itself
-// and follows that screen's size.
+// cannot (a kiosk started by xinit), the window covers its screen itself,
+// follows that screen's size, and leaving puts it back where it was.
 class FullScreenKeys final : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ private:
     QShortcut* leave_;
     std::function<bool()> managerFullScreens_;
     bool byHand_ = false;
+    QRect restore_;  // the geometry to go back to, when full screen by hand
     QMetaObject::Connection screenSize_;
 };
 

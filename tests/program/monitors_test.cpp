@@ -73,13 +73,14 @@ public:
         QFile config(dir_.filePath("xorg.conf"));
         if (!config.open(QIODevice::WriteOnly))
             return;
-        config.write("Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
-                     "  VideoRam 256000\nEndSection\n"
-                     "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n"
-                     "  VertRefresh 5.0-200.0\nEndSection\n"
-                     "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
-                     "  Monitor \"monitor\"\n  DefaultDepth 24\n  SubSection \"Display\"\n"
-                     "    Depth 24\n    Virtual 1024 768\n  EndSubSection\nEndSection\n");
+        config.write(
+            "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
+            "  VideoRam 256000\nEndSection\n"
+            "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n"
+            "  VertRefresh 5.0-200.0\nEndSection\n"
+            "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
+            "  Monitor \"monitor\"\n  DefaultDepth 24\n  SubSection \"Display\"\n"
+            "    Depth 24\n    Virtual 1024 768\n  EndSubSection\nEndSection\n");
         config.close();
         xorg_.start("Xorg", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-config",
                              config.fileName(), "-configdir", dir_.filePath("conf.d"), "-logfile",
@@ -145,11 +146,11 @@ public:
                 const int w = area.width(), h = area.height();
                 const int htotal = w + 160, vtotal = h + 45;
                 const double clock = htotal * vtotal * 60 / 1e6;
-                if (!run("xrandr", {"--newmode", mode, QString::number(clock, 'f', 2),
-                                    QString::number(w), QString::number(w + 16),
-                                    QString::number(w + 96), QString::number(htotal),
-                                    QString::number(h), QString::number(h + 3),
-                                    QString::number(h + 8), QString::number(vtotal)}))
+                if (!run("xrandr",
+                         {"--newmode", mode, QString::number(clock, 'f', 2), QString::number(w),
+                          QString::number(w + 16), QString::number(w + 96), QString::number(htotal),
+                          QString::number(h), QString::number(h + 3), QString::number(h + 8),
+                          QString::number(vtotal)}))
                     return false;
                 modes_.insert(mode, {});
             }
@@ -158,8 +159,7 @@ public:
                     return false;
                 addedModes_.insert(output + mode, {});
             }
-            args << "--mode" << mode << "--pos"
-                 << QString("%1x%2").arg(area.x()).arg(area.y());
+            args << "--mode" << mode << "--pos" << QString("%1x%2").arg(area.x()).arg(area.y());
         }
         return run("xrandr", args);
     }
@@ -315,8 +315,7 @@ public:
                 break;
             }
             case XCB_BUTTON_PRESS:
-                rootClicks_ +=
-                    reinterpret_cast<xcb_button_press_event_t*>(event)->event == root_;
+                rootClicks_ += reinterpret_cast<xcb_button_press_event_t*>(event)->event == root_;
                 break;
             default: break;
             }
@@ -374,8 +373,7 @@ private:
             seen.types.append(atomName(a));
         for (quint32 a : property(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM))
             seen.states.append(atomName(a));
-        const QList<quint32> desktop =
-            property(window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+        const QList<quint32> desktop = property(window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
         seen.hasDesktop = desktop.size() == 1;
         seen.desktop = seen.hasDesktop ? desktop.first() : 0;
         // WM_HINTS: flags, then input; the input hint (flag 1) says whether it takes focus.
@@ -518,10 +516,12 @@ void MonitorsTest::eachMonitorShowsItsOwnSky()
         wm.setProcessChannelMode(QProcess::MergedChannels);
         wm.setProcessEnvironment(x.environment());
         wm.start("openbox", {"--sm-disable"});
+        // Ready once it has taken in the windows already there, which it
+        // lists last of all its start-up: a window mapped before may be lost.
         QVERIFY2(waitUntil([&] {
                      QByteArray out;
-                     return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
-                            out.contains("window id");
+                     return x.run("xprop", {"-root", "_NET_CLIENT_LIST"}, &out) &&
+                            out.contains("_NET_CLIENT_LIST(WINDOW)");
                  }),
                  qPrintable("openbox did not take the screen: " + wm.readAll()));
     }
@@ -537,8 +537,7 @@ void MonitorsTest::eachMonitorShowsItsOwnSky()
             const QImage shot = x.rootShot();
             differing.clear();
             for (const QRect& m : monitors)
-                differing << differingPixels(shot, m,
-                                             pictures.of("clear", "night", m.size()));
+                differing << differingPixels(shot, m, pictures.of("clear", "night", m.size()));
             return std::all_of(differing.begin(), differing.end(), [](int d) { return d == 0; });
         });
         QString counts;
@@ -577,9 +576,9 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     run.program.kill();  // only its environment was wanted
     run.program.waitForFinished(5000);
     run.program.setProcessEnvironment(env);
-    run.program.start("xtrace", {"-n", "-d", x.display(), "-D", traced, "-o", log, "--",
-                                 CORVALEN_PATH, "--wallpaper", "--weather", "clear", "--time",
-                                 "day"});
+    run.program.start("xtrace",
+                      {"-n", "-d", x.display(), "-D", traced, "-o", log, "--", CORVALEN_PATH,
+                       "--wallpaper", "--weather", "clear", "--time", "day"});
     QVERIFY(run.program.waitForStarted(10000));
     QVERIFY2(waitUntil([&] {
                  wm.handleEvents();
@@ -592,7 +591,8 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     QFile requests(log);
     QVERIFY2(waitUntil([&] {
                  requests.open(QIODevice::ReadOnly);
-                 const bool both = mappedWindows(QString::fromLatin1(requests.readAll())).size() >= 2;
+                 const bool both =
+                     mappedWindows(QString::fromLatin1(requests.readAll())).size() >= 2;
                  requests.close();
                  return both;
              }),
@@ -608,8 +608,10 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
         for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY",
                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
             QVERIFY2(before.contains(state), qPrintable(w.window + ": " + before));
-        QVERIFY2(before.contains("_NET_WM_DESKTOP=0xffffffff"), qPrintable(w.window + ": " + before));
-        QVERIFY2(w.after.isEmpty(), qPrintable(w.window + " set after mapping: " + w.after.join(' ')));
+        QVERIFY2(before.contains("_NET_WM_DESKTOP=0xffffffff"),
+                 qPrintable(w.window + ": " + before));
+        QVERIFY2(w.after.isEmpty(),
+                 qPrintable(w.window + " set after mapping: " + w.after.join(' ')));
     }
     // And the window manager saw them so.
     for (const WatchingWindowManager::Seen& seen : wm.mapped()) {
@@ -655,18 +657,22 @@ void MonitorsTest::wallpaperStaysBelowUnderOpenbox()
 {
     XServer x(640, 480);
     QVERIFY2(x.started(), "Xvfb did not start");
+    // Mapped before openbox starts, which takes in the windows already
+    // there: one mapped while it starts up may be left unmanaged and unseen.
+    PlainXWindow normal(x.display(), QSize(200, 150));
+    QVERIFY(normal.valid());
     QProcess wm;
     wm.setProcessChannelMode(QProcess::MergedChannels);
     wm.setProcessEnvironment(x.environment());
     wm.start("openbox", {"--sm-disable"});
+    // Managed: openbox has framed the window and marked it so.
     QVERIFY2(waitUntil([&] {
                  QByteArray out;
-                 return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
-                        out.contains("window id");
+                 return x.run("xprop", {"-id", QString("0x%1").arg(normal.id(), 0, 16), "WM_STATE"},
+                              &out) &&
+                        out.contains("Normal");
              }),
-             qPrintable("openbox did not take the screen: " + wm.readAll()));
-    PlainXWindow normal(x.display(), QSize(200, 150));
-    QVERIFY(normal.valid());
+             qPrintable("openbox did not manage the normal window: " + wm.readAll()));
     auto rootShot = [&] {
         QByteArray png;
         x.run("import", {"-window", "root", "png:-"}, &png);
@@ -737,7 +743,8 @@ void MonitorsTest::wallpaperPausesWhileCovered()
     {
         PlainXWindow cover(x.display(), QSize(320, 240));  // over the whole screen
         QVERIFY(cover.valid());
-        QVERIFY2(waitUntil(paused, 20000), "frames went on behind a window over the whole wallpaper");
+        QVERIFY2(waitUntil(paused, 20000),
+                 "frames went on behind a window over the whole wallpaper");
     }
     // Uncovered, it goes on.
     const long long before = ticksWritten(stats).first;

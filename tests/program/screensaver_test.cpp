@@ -618,10 +618,12 @@ void ScreenSaverTest::fullScreen()
     wm.setProcessEnvironment(x.environment());
     wm.start("openbox", {"--sm-disable"});
     QVERIFY2(wm.waitForStarted(10000), "openbox did not start");
+    // Ready once it has taken in the windows already there, which it
+    // lists last of all its start-up: a window mapped before may be lost.
     QVERIFY2(waitUntil([&] {
                  QByteArray out;
-                 return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
-                        out.contains("window id");
+                 return x.run("xprop", {"-root", "_NET_CLIENT_LIST"}, &out) &&
+                        out.contains("_NET_CLIENT_LIST(WINDOW)");
              }),
              qPrintable("openbox did not take the screen: " + wm.readAll()));
 

@@ -12,8 +12,8 @@ class QTimer;
 namespace corvalen {
 
 class FrameLoop;
+class Presenter;
 class RandomSource;
-class SkyView;
 class WrappingMenuBar;
 
 // The program's only window: it owns the scene, the frame loop with its
@@ -28,7 +28,8 @@ public:
     const FrameRecording& lastFrame() const { return frame_; }
     QTimer* timer() const;
     const FrameLoop& loop() const { return *loop_; }
-    SkyView* view() const { return view_; }
+    // The client area: the sky's own X window on X11, else SkyView.
+    QWidget* view() const { return view_; }
     WrappingMenuBar* menus() const { return menus_; }
 
     // The tick: paints one whole frame and asks for it to be shown.
@@ -56,7 +57,8 @@ private:
     SceneState scene_;
     FrameRecording frame_;
     FrameLoop* loop_;
-    SkyView* view_;
+    QWidget* view_;
+    Presenter* presenter_;
     WrappingMenuBar* menus_ = nullptr;
 };
 

@@ -14,8 +14,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -64,6 +64,65 @@ QImage windowPixels(xcb_window_t window, QSize size)
     std::free(reply);
     return image;
 }
+
+// Counts the X errors that reach the toolkit's connection, as its handler
+// would see them. The count is read once a message sent after them all has
+// come back, so no error still in flight is missed.
+class ErrorWatch : public QAbstractNativeEventFilter {
+public:
+    ErrorWatch() : connection_(toolkitConnection()), window_(xcb_generate_id(connection_))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_create_window(connection_, 0, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ErrorWatch() override
+    {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ErrorWatch(const ErrorWatch&) = delete;
+    ErrorWatch& operator=(const ErrorWatch&) = delete;
+
+    // Every error so far, or -1 if the marker never came back.
+    int errorsSoFar()
+    {
+        xcb_client_message_event_t marker{};
+        marker.response_type = XCB_CLIENT_MESSAGE;
+        marker.format = 32;
+        marker.window = window_;
+        marker.data.data32[0] = ++sent_;
+        // With no event mask, the event goes to the window's maker: us.
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&marker));
+        xcb_flush(connection_);
+        if (!QTest::qWaitFor([this] { return received_ == sent_; }, 5000))
+            return -1;
+        return errors_;
+    }
+
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (event->response_type == 0)
+            ++errors_;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && client->window == window_) {
+            received_ = client->data.data32[0];
+            return true;
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    std::uint32_t sent_ = 0;
+    std::uint32_t received_ = 0;
+    int errors_ = 0;
+};
 
 enum class Transport { Shared, Unshared, UnsharedSmallRequests };
 
@@ -144,7 +203,8 @@ public:
     explicit X11WindowPresenterTest(QString display) : display_(std::move(display)) {}
 
 private slots:
-    void init();
+    void initTestCase();
+    void cleanup();
     void windowHoldsTheWholeFrame_data();
     void windowHoldsTheWholeFrame();
     void sharedMemoryWhereTheServerOffersIt();
@@ -156,12 +216,15 @@ private slots:
 
 private:
     QString display_;
+    std::unique_ptr<ErrorWatch> errors_;
 };
 
-void X11WindowPresenterTest::init()
+void X11WindowPresenterTest::initTestCase() { errors_ = std::make_unique<ErrorWatch>(); }
+
+void X11WindowPresenterTest::cleanup()
 {
     // An error on the sky's window must never reach the toolkit's handler.
-    QTest::failOnWarning(QRegularExpression("XCB error"));
+    QCOMPARE(errors_->errorsSoFar(), 0);
 }
 
 // clang-format off
@@ -299,10 +362,7 @@ void X11WindowPresenterTest::aWindowDestroyedUnderItStopsTheSky()
     // Later frames, exposes and resizes are no trouble either.
     rig.presenter->setSize(QSize(300, 100), 1);
     rig.tick(snow);
-    // Every reply and error of the connection so far has been read.
-    std::free(xcb_get_input_focus_reply(toolkitConnection(),
-                                        xcb_get_input_focus(toolkitConnection()), nullptr));
-    QCoreApplication::processEvents();
+    QCOMPARE(errors_->errorsSoFar(), 0);
     QVERIFY(!rig.presenter->isExposed());
     QCOMPARE(rig.presenter->counts().ticks, 5);
 }

@@ -3,6 +3,7 @@
 // back from the server equal the same frame repainted whole. Run as it is
 // and on a server without MIT-SHM (CORVALEN_TEST_NO_MIT_SHM set), as a
 // remote display would be.
+#include "allocation_counter.h"
 #include "frame_recording.h"
 #include "frame_renderer.h"
 #include "paint_frame.h"
@@ -210,6 +211,8 @@ private slots:
     void sharedMemoryWhereTheServerOffersIt();
     void aFrameWaitsWhileTheServerReads();
     void aClearSkySendsNothingAfterItsFirstFrame();
+    void steadyFramesAllocateNothing_data();
+    void steadyFramesAllocateNothing();
     void coveredEntirelyItIsNotExposed();
     void aWindowDestroyedUnderItStopsTheSky();
     void clientAreaFollowsItsWidget();
@@ -325,6 +328,33 @@ void X11WindowPresenterTest::aClearSkySendsNothingAfterItsFirstFrame()
     QCOMPARE(rig.presenter->counts().rendered, 1);
     QCOMPARE(rig.presenter->counts().presented, 10);
     QCOMPARE(rig.shown(), rig.wholeFrame());
+}
+
+void X11WindowPresenterTest::steadyFramesAllocateNothing_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("shared") << Transport::Shared;
+    QTest::newRow("unshared, small requests") << Transport::UnsharedSmallRequests;
+}
+
+void X11WindowPresenterTest::steadyFramesAllocateNothing()
+{
+    QFETCH(Transport, transport);
+    Rig rig(display_, optionsFor(transport));
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    const SceneState snow{WeatherKind::Snow, TimeOfDay::Night};
+    rig.tick(snow);
+    QVERIFY(rig.settle());
+    // Painting the frame, drawing and sending it, and the server's answer.
+    const std::size_t before = testing::allocationsSoFar();
+    for (int tick = 0; tick < 20; ++tick) {
+        rig.frame.beginFrame(209, 200);
+        PaintFrame(snow, {rig.frame, rig.frame, rig.random});
+        rig.presenter->showFrame();
+        QVERIFY(rig.settle());
+    }
+    QCOMPARE(testing::allocationsSoFar() - before, std::size_t{0});
 }
 
 void X11WindowPresenterTest::coveredEntirelyItIsNotExposed()

@@ -171,7 +171,9 @@ struct Rig {
 
     QImage shown() const
     {
-        if (!settle())
+        // The parent is mapped on the test's own connection: the server may
+        // not have done it yet when the toolkit's asks for the pixels.
+        if (!settle() || !QTest::qWaitFor([this] { return presenter->isExposed(); }, 5000))
             return {};
         return windowPixels(presenter->window(), pixels());
     }
@@ -266,7 +268,9 @@ void X11WindowPresenterTest::windowHoldsTheWholeFrame()
                 QVERIFY(cover.valid());
                 QVERIFY(cover.destroy());
             }
-            QVERIFY2(windowPixels(rig.presenter->window(), rig.pixels()) != rig.wholeFrame(),
+            const QImage uncovered = windowPixels(rig.presenter->window(), rig.pixels());
+            QVERIFY(!uncovered.isNull());
+            QVERIFY2(uncovered != rig.wholeFrame(),
                      "the cover left the sky as it was: nothing to expose");
             QTRY_COMPARE(rig.shown(), rig.wholeFrame());
         }

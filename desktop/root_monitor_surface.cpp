@@ -1,8 +1,5 @@
 #include "root_monitor_surface.h"
 
-#include "sky_view.h"
-
-#include <QtMath>
 
 namespace corvalen {
 
@@ -13,12 +10,6 @@ RootMonitorSurface::RootMonitorSurface(QWindow* root, const QRect& pixels)
     surface_.lower();
 }
 
-void RootMonitorSurface::place(const QRect& pixels)
-{
-    surface_.fitTo(pixels.size());
-    // X gives the place in pixels, the toolkit takes its own units.
-    const qreal ratio = surface_.devicePixelRatio();
-    surface_.view()->move(qFloor(pixels.x() / ratio), qFloor(pixels.y() / ratio));
-}
+void RootMonitorSurface::place(const QRect& pixels) { surface_.place(pixels); }
 
 }  // namespace corvalen

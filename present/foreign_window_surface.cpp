@@ -1,15 +1,46 @@
 #include "foreign_window_surface.h"
 
 #include "sky_view.h"
+#include "x11_window_presenter.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 #include <QtMath>
+
+#include <cstdio>
 
 namespace corvalen {
 
 ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size)
-    : view_(new SkyView(frame))
+    : parent_(parent)
 {
+    if (parent && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (const auto why = x11PresenterUnusable()) {
+            std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n",
+                         why->c_str());
+        } else {
+            // It asks for no input, so keys and clicks reach the parent.
+            x11_ = X11WindowPresenter::create(frame, static_cast<xcb_window_t>(parent->winId()));
+            if (!x11_)
+                std::fputs(
+                    "corvalen: the sky's X window could not be made; drawing through the "
+                    "toolkit instead\n",
+                    stderr);
+        }
+    }
+    if (x11_)
+        presenter_ = x11_.get();
+    else
+        makeView(frame, parent);
+    fitTo(size);
+    if (view_)
+        view_->show();
+}
+
+void ForeignWindowSurface::makeView(const FrameRecording& frame, QWindow* parent)
+{
+    view_ = new SkyView(frame);
+    presenter_ = view_;
     // Keys and clicks pass through to the window underneath (a screen
     // saver's window ends the saver on them); no window manager frames it.
     view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
@@ -21,8 +52,6 @@ ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow*
         view_->winId();  // the native window, made now so it can be moved under the parent
         view_->windowHandle()->setParent(parent);
     }
-    fitTo(size);
-    view_->show();
 }
 
 ForeignWindowSurface::~ForeignWindowSurface() { delete view_; }
@@ -31,25 +60,48 @@ void ForeignWindowSurface::fitTo(QSize size)
 {
     // The size comes from X in pixels; the toolkit's geometry is in device-
     // independent units. Rounded up, so no row of the window is left bare.
+    if (x11_) {
+        const qreal ratio = parent_->devicePixelRatio();
+        x11_->setSize(QSize(qCeil(size.width() / ratio), qCeil(size.height() / ratio)), ratio);
+        return;
+    }
     const qreal ratio = view_->devicePixelRatioF();
     view_->setGeometry(0, 0, qCeil(size.width() / ratio), qCeil(size.height() / ratio));
 }
 
-void ForeignWindowSurface::lower() { view_->lower(); }
+void ForeignWindowSurface::place(const QRect& pixels)
+{
+    fitTo(pixels.size());
+    if (x11_) {
+        x11_->moveTo(pixels.topLeft());
+        return;
+    }
+    // X gives the place in pixels, the toolkit takes its own units.
+    const qreal ratio = view_->devicePixelRatioF();
+    view_->move(qFloor(pixels.x() / ratio), qFloor(pixels.y() / ratio));
+}
 
-QSize ForeignWindowSurface::frameSize() const { return view_->frameSize(); }
+void ForeignWindowSurface::lower()
+{
+    if (x11_)
+        x11_->lower();
+    else
+        view_->lower();
+}
 
-qreal ForeignWindowSurface::devicePixelRatio() const { return view_->devicePixelRatio(); }
+QSize ForeignWindowSurface::frameSize() const { return presenter_->frameSize(); }
 
-void ForeignWindowSurface::showFrame() { view_->showFrame(); }
+qreal ForeignWindowSurface::devicePixelRatio() const { return presenter_->devicePixelRatio(); }
 
-bool ForeignWindowSurface::isExposed() const { return view_->isExposed(); }
+void ForeignWindowSurface::showFrame() { presenter_->showFrame(); }
+
+bool ForeignWindowSurface::isExposed() const { return presenter_->isExposed(); }
 
 void ForeignWindowSurface::setExposureListener(std::function<void()> listener)
 {
-    view_->setExposureListener(std::move(listener));
+    presenter_->setExposureListener(std::move(listener));
 }
 
-const FrameCounts& ForeignWindowSurface::counts() const { return view_->counts(); }
+const FrameCounts& ForeignWindowSurface::counts() const { return presenter_->counts(); }
 
 }  // namespace corvalen

@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh --tests  also what the tests and benchmarks need
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libxcb-randr0-dev)
+packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libxcb-randr0-dev
+          libxcb-shm0-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth
              clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file dbus-daemon

@@ -4,7 +4,7 @@
 #include "frame_loop.h"
 #include "full_screen_keys.h"
 #include "random_source.h"
-#include "sky_view.h"
+#include "sky_surface.h"
 #include "wrapping_menu_bar.h"
 
 #include <QApplication>
@@ -23,11 +23,11 @@ QString aboutText()
 }
 
 Form1::Form1(RandomSource& random, QWidget* parent)
-    : QMainWindow(parent),
-      random_(random),
-      loop_(new FrameLoop(scene_, random_, this)),
-      view_(new SkyView(frame_, this))
+    : QMainWindow(parent), random_(random), loop_(new FrameLoop(scene_, random_, this))
 {
+    const SkySurface surface = makeSkySurface(frame_, this);
+    view_ = surface.widget;
+    presenter_ = surface.presenter;
     setObjectName("Form1");
     setWindowTitle(kAppName);
     setCentralWidget(view_);
@@ -35,7 +35,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     fullScreen_ = new FullScreenKeys(this);  // F11 and Escape; the menus stay as designed
 
     Form_Load();
-    loop_->addSurface(frame_, *view_);
+    loop_->addSurface(frame_, *presenter_);
     loop_->timer()->start();
 
     // The client area starts at its designed size, the menu rows above it

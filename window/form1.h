@@ -14,8 +14,8 @@ namespace corvalen {
 
 class FrameLoop;
 class FullScreenKeys;
+class Presenter;
 class RandomSource;
-class SkyView;
 class WrappingMenuBar;
 
 // The program's only window: it owns the scene, the frame loop with its
@@ -32,7 +32,8 @@ public:
     const FrameLoop& loop() const { return *loop_; }
     // For the skies on other monitors, painted by the same loop from the same scene.
     FrameLoop& loop() { return *loop_; }
-    SkyView* view() const { return view_; }
+    // The client area: the sky's own X window on X11, else SkyView.
+    QWidget* view() const { return view_; }
     WrappingMenuBar* menus() const { return menus_; }
     FullScreenKeys& fullScreen() const { return *fullScreen_; }
 
@@ -64,7 +65,8 @@ private:
     SceneState scene_;
     FrameRecording frame_;
     FrameLoop* loop_;
-    SkyView* view_;
+    QWidget* view_;
+    Presenter* presenter_;
     WrappingMenuBar* menus_ = nullptr;
     FullScreenKeys* fullScreen_ = nullptr;
 };

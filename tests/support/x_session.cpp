@@ -6,15 +6,17 @@
 
 namespace corvalen::testing {
 
-XServer::XServer(int width, int height)
+XServer::XServer(int width, int height, const QStringList& extraArguments)
 {
     // -displayfd 1: the server picks a free display and writes its number
     // to standard output once it accepts connections. -noreset: by default
     // the server starts afresh whenever its last client leaves, and refuses
     // connections while it does, so a program started just after a helper
     // such as xdotool has ended could find no server.
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0",
-                         QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp"});
+    xvfb_.start("Xvfb",
+                QStringList{"-displayfd", "1", "-noreset", "-screen", "0",
+                            QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp"} +
+                    extraArguments);
     if (!xvfb_.waitForStarted(10000))
         return;
     QByteArray number;

@@ -10,7 +10,8 @@ namespace corvalen::testing {
 // A private Xvfb server for one test, on a display number it picks itself.
 class XServer {
 public:
-    XServer(int width = 1024, int height = 768);
+    // `extraArguments` go to Xvfb as they are (e.g. "-extension MIT-SHM").
+    explicit XServer(int width = 1024, int height = 768, const QStringList& extraArguments = {});
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -1,0 +1,28 @@
+#include "sky_surface.h"
+
+#include "sky_view.h"
+#include "x11_sky_widget.h"
+#include "x11_window_presenter.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace corvalen {
+
+SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (const auto why = x11PresenterUnusable()) {
+            std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n",
+                         why->c_str());
+        } else {
+            auto* widget = new X11SkyWidget(frame, parent);
+            return {widget, widget};
+        }
+    }
+    auto* view = new SkyView(frame, parent);
+    return {view, view};
+}
+
+}  // namespace corvalen

@@ -1,0 +1,471 @@
+#include "x11_window_presenter.h"
+
+#include "frame_recording.h"
+
+#include <xcb/shm.h>
+
+#include <QGuiApplication>
+#include <QSysInfo>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace corvalen {
+
+namespace {
+
+xcb_connection_t* toolkitConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Why a screen's windows cannot show the renderer's 32-bit xRGB pixels as
+// they are, or nothing.
+std::optional<std::string> unusableScreen(xcb_connection_t* connection, const xcb_screen_t& screen)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const auto hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                               ? XCB_IMAGE_ORDER_LSB_FIRST
+                               : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != hostOrder)
+        return "the X server's pixels are in the other byte order";
+    bool thirtyTwoBits = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == screen.root_depth)
+            thirtyTwoBits = f.data->bits_per_pixel == 32;
+    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem;
+         xcb_depth_next(&depth)) {
+        if (depth.data->depth != screen.root_depth)
+            continue;
+        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem; xcb_visualtype_next(&v)) {
+            const xcb_visualtype_t& visual = *v.data;
+            if (visual.visual_id != screen.root_visual)
+                continue;
+            if ((screen.root_depth == 24 || screen.root_depth == 32) && thirtyTwoBits &&
+                visual._class == XCB_VISUAL_CLASS_TRUE_COLOR && visual.red_mask == 0xff0000 &&
+                visual.green_mask == 0x00ff00 && visual.blue_mask == 0x0000ff)
+                return std::nullopt;
+            return "the screen's visual (depth " + std::to_string(screen.root_depth) +
+                   ") is not 24- or 32-bit TrueColor xRGB";
+        }
+    }
+    return "the screen's visual is not listed";
+}
+
+const xcb_screen_t* screenWithRoot(xcb_connection_t* connection, xcb_window_t root)
+{
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem;
+         xcb_screen_next(&it))
+        if (root == 0 || it.data->root == root)
+            return it.data;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> x11PresenterUnusable()
+{
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection)
+        return "the display is not X11";
+    const xcb_screen_t* screen = screenWithRoot(connection, 0);
+    if (!screen)
+        return "the X server has no screen";
+    return unusableScreen(connection, *screen);
+}
+
+std::unique_ptr<X11WindowPresenter> X11WindowPresenter::create(const FrameRecording& frame,
+                                                               xcb_window_t parent, Options options)
+{
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection || parent == 0)
+        return nullptr;
+    std::unique_ptr<X11WindowPresenter> presenter(
+        new X11WindowPresenter(frame, connection, options));
+    if (!presenter->makeWindow(parent))
+        return nullptr;
+    return presenter;
+}
+
+X11WindowPresenter::X11WindowPresenter(const FrameRecording& frame, xcb_connection_t* connection,
+                                       Options options)
+    : frame_(frame), connection_(connection), options_(options)
+{
+    // Both asked once here; the answers are kept by the connection.
+    maxRequestBytes_ = xcb_get_maximum_request_length(connection_) * 4;
+    if (options_.maxRequestBytes != 0)
+        maxRequestBytes_ = std::min(maxRequestBytes_, options_.maxRequestBytes);
+    if (options_.sharedMemory) {
+        const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
+        if (shm && shm->present)
+            shmCompletion_ = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
+    }
+}
+
+bool X11WindowPresenter::makeWindow(xcb_window_t parent)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent), nullptr);
+    if (!geometry)
+        return false;
+    const xcb_screen_t* screen = screenWithRoot(connection_, geometry->root);
+    std::free(geometry);
+    if (!screen || unusableScreen(connection_, *screen))
+        return false;
+    depth_ = screen->root_depth;
+
+    // The screen's own visual and colour map, so the parent may have any.
+    // No background: the window keeps what it shows until the image
+    // replaces it, rather than flashing a colour on resizes.
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                        XCB_EVENT_MASK_VISIBILITY_CHANGE,
+                                    screen->default_colormap};
+    const xcb_void_cookie_t made =
+        xcb_create_window_checked(connection_, depth_, window, parent, 0, 0, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                  XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
+                                      XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                                  values);
+    if (xcb_generic_error_t* error = xcb_request_check(connection_, made)) {
+        std::free(error);
+        return false;
+    }
+    window_ = window;
+    gc_ = xcb_generate_id(connection_);
+    const std::uint32_t noExposures = 0;
+    ignoreErrors(
+        xcb_create_gc_checked(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures));
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    ignoreErrors(xcb_map_window_checked(connection_, window_));
+    xcb_flush(connection_);
+    return true;
+}
+
+X11WindowPresenter::~X11WindowPresenter()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    dropImage();
+    if (!gone_) {
+        ignoreErrors(xcb_free_gc_checked(connection_, gc_));
+        ignoreErrors(xcb_destroy_window_checked(connection_, window_));
+    }
+    xcb_flush(connection_);
+}
+
+void X11WindowPresenter::ignoreErrors(xcb_void_cookie_t cookie)
+{
+    // Checked, so an error comes back to us, and dropped unread: the only
+    // errors are for a window destroyed under us, which DestroyNotify reports.
+    xcb_discard_reply(connection_, cookie.sequence);
+}
+
+void X11WindowPresenter::setSize(QSize units, qreal ratio)
+{
+    if (units == units_ && ratio == ratio_ && !image_.isNull())
+        return;
+    units_ = units;
+    ratio_ = ratio;
+    const QSize pixels = (QSizeF(units) * ratio).toSize();
+    if (gone_)
+        return;
+    if (pixels != pixels_) {
+        pixels_ = pixels;
+        // An X window has at least one pixel each way.
+        const std::uint32_t size[] = {static_cast<std::uint32_t>(std::max(1, pixels.width())),
+                                      static_cast<std::uint32_t>(std::max(1, pixels.height()))};
+        ignoreErrors(xcb_configure_window_checked(
+            connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size));
+        makeImage();
+    } else if (!image_.isNull()) {
+        image_.setDevicePixelRatio(ratio_);
+    }
+    wholePending_ = true;
+    if (inFlight_ == 0)
+        drawWhole();
+    xcb_flush(connection_);
+}
+
+void X11WindowPresenter::moveTo(QPoint pixels)
+{
+    if (gone_ || pixels == position_)
+        return;
+    position_ = pixels;
+    const std::uint32_t at[] = {static_cast<std::uint32_t>(pixels.x()),
+                                static_cast<std::uint32_t>(pixels.y())};
+    ignoreErrors(xcb_configure_window_checked(connection_, window_,
+                                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at));
+    xcb_flush(connection_);
+}
+
+void X11WindowPresenter::setMapped(bool mapped)
+{
+    if (gone_)
+        return;
+    ignoreErrors(mapped ? xcb_map_window_checked(connection_, window_)
+                        : xcb_unmap_window_checked(connection_, window_));
+    xcb_flush(connection_);
+}
+
+void X11WindowPresenter::lower()
+{
+    if (gone_)
+        return;
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    ignoreErrors(
+        xcb_configure_window_checked(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &below));
+    xcb_flush(connection_);
+}
+
+void X11WindowPresenter::dropImage()
+{
+    image_ = QImage();
+    if (segment_ != 0) {
+        // After every request that reads it, in order; the server keeps its
+        // own mapping until then.
+        ignoreErrors(xcb_shm_detach_checked(connection_, segment_));
+        shmdt(shared_);
+        segment_ = 0;
+        shared_ = nullptr;
+    }
+    // Nothing more to wait for: the next image is a fresh one.
+    inFlight_ = 0;
+}
+
+void X11WindowPresenter::makeImage()
+{
+    dropImage();
+    if (pixels_.isEmpty())
+        return;
+    const auto width = static_cast<std::size_t>(pixels_.width());
+    const auto height = static_cast<std::size_t>(pixels_.height());
+    const std::size_t bytes = width * height * 4;
+    if (shmCompletion_ != 0) {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (address != reinterpret_cast<void*>(-1)) {
+            const std::uint32_t segment = xcb_generate_id(connection_);
+            xcb_generic_error_t* error = xcb_request_check(
+                connection_,
+                xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1));
+            if (!error) {
+                segment_ = segment;
+                shared_ = address;
+            } else {
+                std::free(error);
+                shmdt(address);
+                // A server on another machine cannot see our memory; stop trying.
+                shmCompletion_ = 0;
+            }
+        }
+        if (id >= 0)
+            shmctl(id, IPC_RMID, nullptr);  // gone once both sides detach
+    }
+    if (segment_ != 0) {
+        image_ = QImage(static_cast<uchar*>(shared_), pixels_.width(), pixels_.height(),
+                        pixels_.width() * 4, QImage::Format_RGB32);
+    } else {
+        image_ = QImage(pixels_, QImage::Format_RGB32);
+        const std::size_t budget = (maxRequestBytes_ - kPutImageHeader) / 4;
+        rows_.assign(std::min(budget, width * height), 0);
+    }
+    image_.setDevicePixelRatio(ratio_);
+}
+
+void X11WindowPresenter::drawWhole()
+{
+    wholePending_ = false;
+    if (image_.isNull())
+        return;
+    if (frame_.calls().empty())
+        image_.fill(qRgb(0, 0, 0));  // before the first tick
+    else
+        renderer_.render(frame_, image_, image_.rect(), frameStart_);
+    send(image_.rect(), true);
+    damage_.shown(pixels_, ratio_);
+    if (framePending_) {
+        framePending_ = false;
+        ++counts_.rendered;
+        ++counts_.presented;
+    }
+}
+
+void X11WindowPresenter::showFrame()
+{
+    ++counts_.ticks;
+    frameStart_ = frameEnd_;
+    frameEnd_ = FrameRenderer::stateAfter(frame_, frameStart_);
+    damage_.setFrame(frame_, pixels_, ratio_);
+    if (gone_ || image_.isNull())
+        return;
+    framePending_ = true;
+    // The server still reads the image: the newest frame waits for it.
+    if (inFlight_ > 0)
+        return;
+    drawChanged();
+    xcb_flush(connection_);
+}
+
+void X11WindowPresenter::drawChanged()
+{
+    framePending_ = false;
+    std::size_t count = 0;
+    for (const QRect& r : damage_.changed()) {
+        const QRect pixels = r.intersected(image_.rect());
+        if (!pixels.isEmpty())
+            clips_[count++] = pixels;
+    }
+    if (count == 0) {
+        // The window already shows this frame.
+        ++counts_.presented;
+        return;
+    }
+    const std::span<const QRect> clips(clips_.data(), count);
+    renderer_.render(frame_, image_, clips, frameStart_);
+    for (std::size_t i = 0; i < count; ++i)
+        send(clips[i], i + 1 == count);
+    damage_.shown(pixels_, ratio_);
+    ++counts_.rendered;
+    ++counts_.presented;
+}
+
+void X11WindowPresenter::send(const QRect& pixels, bool last)
+{
+    if (segment_ == 0) {
+        sendUnshared(pixels);
+        return;
+    }
+    ignoreErrors(xcb_shm_put_image_checked(
+        connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
+        static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(pixels.x()),
+        static_cast<std::uint16_t>(pixels.y()), static_cast<std::uint16_t>(pixels.width()),
+        static_cast<std::uint16_t>(pixels.height()), static_cast<std::int16_t>(pixels.x()),
+        static_cast<std::int16_t>(pixels.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
+        segment_, 0));
+    // The server answers the last of a batch once it has read them all.
+    if (last)
+        ++inFlight_;
+}
+
+void X11WindowPresenter::sendUnshared(const QRect& pixels)
+{
+    // Each request carries whole rows of the rectangle, as many as fit.
+    const std::uint32_t budget = (maxRequestBytes_ - kPutImageHeader) / 4;
+    const int columns = std::min(pixels.width(), static_cast<int>(budget));
+    const int rows = std::max(1, static_cast<int>(budget / static_cast<std::uint32_t>(columns)));
+    for (int y = pixels.top(); y <= pixels.bottom(); y += rows) {
+        const int height = std::min(rows, pixels.bottom() + 1 - y);
+        for (int x = pixels.left(); x <= pixels.right(); x += columns) {
+            const int width = std::min(columns, pixels.right() + 1 - x);
+            const std::uint8_t* data = image_.constScanLine(y);
+            if (width != image_.width()) {
+                // Not whole image rows: packed first.
+                auto* packed = rows_.data();
+                for (int row = 0; row < height; ++row) {
+                    const auto* from =
+                        reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y + row)) + x;
+                    packed = std::copy(from, from + width, packed);
+                }
+                data = reinterpret_cast<const std::uint8_t*>(rows_.data());
+            }
+            ignoreErrors(xcb_put_image_checked(
+                connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, depth_,
+                static_cast<std::uint32_t>(width * height * 4), data));
+        }
+    }
+}
+
+bool X11WindowPresenter::isExposed() const { return !gone_ && mapped_ && visible_; }
+
+void X11WindowPresenter::notifyExposure()
+{
+    if (exposureListener_)
+        exposureListener_();
+}
+
+void X11WindowPresenter::windowGone()
+{
+    gone_ = true;
+    framePending_ = false;
+    wholePending_ = false;
+    // The window took the graphics context's drawable with it, not the
+    // context nor the shared memory, which are the connection's.
+    ignoreErrors(xcb_free_gc_checked(connection_, gc_));
+    dropImage();
+    xcb_flush(connection_);
+    notifyExposure();
+}
+
+bool X11WindowPresenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (gone_ || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+    switch (type) {
+    case XCB_EXPOSE: {
+        const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+        if (expose->window != window_)
+            return false;
+        // The image holds the last frame whole: send the area again.
+        const QRect area =
+            QRect(expose->x, expose->y, expose->width, expose->height).intersected(image_.rect());
+        if (!area.isEmpty()) {
+            send(area, true);
+            xcb_flush(connection_);
+        }
+        return true;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY: {
+        // Both events start with the same fields.
+        const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
+        if (map->window != window_ || map->event != window_)
+            return false;
+        mapped_ = type == XCB_MAP_NOTIFY;
+        notifyExposure();
+        return true;
+    }
+    case XCB_VISIBILITY_NOTIFY: {
+        const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
+        if (visibility->window != window_)
+            return false;
+        visible_ = visibility->state != XCB_VISIBILITY_FULLY_OBSCURED;
+        notifyExposure();
+        return true;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+        // Only our own resizes, which setSize() has already followed.
+        return static_cast<const xcb_configure_notify_event_t*>(message)->window == window_;
+    case XCB_DESTROY_NOTIFY:
+        if (static_cast<const xcb_destroy_notify_event_t*>(message)->window != window_)
+            return false;
+        windowGone();
+        return true;
+    default: break;
+    }
+    if (shmCompletion_ == 0 || type != shmCompletion_)
+        return false;
+    const auto* done = static_cast<const xcb_shm_completion_event_t*>(message);
+    if (done->drawable != window_)
+        return false;
+    // A completion for an earlier image is no news about this one.
+    if (done->shmseg == segment_ && inFlight_ > 0 && --inFlight_ == 0) {
+        if (wholePending_)
+            drawWhole();
+        else if (framePending_)
+            drawChanged();
+        xcb_flush(connection_);
+    }
+    return true;
+}
+
+}  // namespace corvalen

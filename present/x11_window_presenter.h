@@ -1,0 +1,146 @@
+#pragma once
+
+#include "frame_damage.h"
+#include "frame_renderer.h"
+#include "presenter.h"
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalen {
+
+class FrameRecording;
+
+// Why the sky cannot have an X window of its own on this display (not X11,
+// or a screen visual whose pixels are not 32-bit xRGB), or nothing.
+std::optional<std::string> x11PresenterUnusable();
+
+// The sky on an X window of its own, a child of `parent`, made on the
+// toolkit's xcb connection and filled from an image the program keeps: in
+// shared memory (MIT-SHM) where the server offers it, else sent in put-image
+// requests. Only the rectangles a frame changes are drawn and sent, with no
+// round trip to the server per frame; the image is written again only once
+// the server has said it finished reading it, and a frame that arrives
+// before then waits, replaced by any newer one. Exposes are answered from
+// the image, so they draw no new random numbers. Errors on the window (it is
+// destroyed under us) never reach the toolkit: the sky just stops.
+class X11WindowPresenter final : public QObject,
+                                 public Presenter,
+                                 public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    struct Options {
+        // Below MIT-SHM's: shared memory is not even tried.
+        bool sharedMemory = true;
+        // Caps the bytes of one put-image request below the server's limit.
+        std::uint32_t maxRequestBytes = 0;
+    };
+
+    // Null when there is no usable X11 display (x11PresenterUnusable()) or
+    // the window cannot be made.
+    static std::unique_ptr<X11WindowPresenter> create(const FrameRecording& frame,
+                                                      xcb_window_t parent, Options options);
+    static std::unique_ptr<X11WindowPresenter> create(const FrameRecording& frame,
+                                                      xcb_window_t parent)
+    {
+        return create(frame, parent, Options{});
+    }
+    ~X11WindowPresenter() override;
+    X11WindowPresenter(const X11WindowPresenter&) = delete;
+    X11WindowPresenter& operator=(const X11WindowPresenter&) = delete;
+
+    xcb_window_t window() const { return window_; }
+    bool usesSharedMemory() const { return segment_ != 0; }
+    // Whether the server still reads the image; frames wait meanwhile.
+    bool isSending() const { return inFlight_ > 0; }
+    // Frames are painted at `units`; the window is that times `ratio` pixels.
+    // The last frame is drawn again, whole, at the new size.
+    void setSize(QSize units, qreal ratio);
+    // Where the window sits in its parent, in pixels.
+    void moveTo(QPoint pixels);
+    // Shown or hidden with the client area it fills.
+    void setMapped(bool mapped);
+    // Below every other child of the parent.
+    void lower();
+
+    QSize frameSize() const override { return units_; }
+    qreal devicePixelRatio() const override { return ratio_; }
+    void showFrame() override;
+    bool isExposed() const override;
+    void setExposureListener(std::function<void()> listener) override
+    {
+        exposureListener_ = std::move(listener);
+    }
+    const FrameCounts& counts() const override { return counts_; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    X11WindowPresenter(const FrameRecording& frame, xcb_connection_t* connection, Options options);
+    bool makeWindow(xcb_window_t parent);
+    // A fresh image at the window's pixel size, in shared memory if it can be.
+    void makeImage();
+    void dropImage();
+    void drawWhole();
+    void drawChanged();
+    // Sends image pixels to the window; the last of a batch asks the server
+    // to say when it is done reading.
+    void send(const QRect& pixels, bool last);
+    void sendUnshared(const QRect& pixels);
+    void windowGone();
+    void notifyExposure();
+    // Sends a request whose error, if any, is dropped rather than reported.
+    void ignoreErrors(xcb_void_cookie_t cookie);
+
+    // A put-image request's own fields, with the longer length of a big request.
+    static constexpr std::uint32_t kPutImageHeader = 28;
+
+    const FrameRecording& frame_;
+    xcb_connection_t* connection_;
+    Options options_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    std::uint8_t depth_ = 24;
+    std::uint8_t shmCompletion_ = 0;  // the completion event's type, 0 without MIT-SHM
+    std::uint32_t maxRequestBytes_ = 0;
+
+    QPoint position_;
+    QSize units_;
+    qreal ratio_ = 1;
+    QSize pixels_;
+    // The pixels the window shows, in shared memory or the program's own.
+    QImage image_;
+    std::uint32_t segment_ = 0;  // the server's name for the shared memory
+    void* shared_ = nullptr;
+    std::vector<std::uint32_t> rows_;  // a rectangle's rows packed for a put-image request
+
+    FrameRenderer renderer_;
+    FrameDamage damage_;
+    RasterSurface::State frameStart_;
+    RasterSurface::State frameEnd_;
+    std::array<QRect, DamageRects::kCapacity> clips_{};
+    int inFlight_ = 0;  // batches the server has yet to finish reading
+    bool framePending_ = false;
+    bool wholePending_ = false;  // a resize waits for the server to finish reading
+    bool mapped_ = false;
+    bool visible_ = false;  // not fully covered
+    bool gone_ = false;
+    std::function<void()> exposureListener_;
+    FrameCounts counts_;
+};
+
+}  // namespace corvalen

@@ -1,0 +1,476 @@
+// The sky's own X window on a real X server the test starts: after every
+// frame, expose, resize and pixel-ratio change, the window's pixels read
+// back from the server equal the same frame repainted whole. Run as it is
+// and on a server without MIT-SHM (CORVALEN_TEST_NO_MIT_SHM set), as a
+// remote display would be.
+#include "allocation_counter.h"
+#include "frame_recording.h"
+#include "frame_renderer.h"
+#include "paint_frame.h"
+#include "plain_x_window.h"
+#include "random_source.h"
+#include "x11_sky_widget.h"
+#include "x11_window_presenter.h"
+#include "x_session.h"
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace corvalen {
+
+using testing::PlainXWindow;
+
+namespace {
+
+bool serverWithoutSharedMemory() { return qEnvironmentVariableIsSet("CORVALEN_TEST_NO_MIT_SHM"); }
+
+xcb_connection_t* toolkitConnection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// A window's pixels as the server holds them, read on the toolkit's own
+// connection, so after every request the presenter has sent on it.
+QImage windowPixels(xcb_window_t window, QSize size)
+{
+    xcb_connection_t* connection = toolkitConnection();
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          static_cast<std::uint16_t>(size.width()),
+                                          static_cast<std::uint16_t>(size.height()), ~0u),
+                            nullptr);
+    if (!reply)
+        return {};
+    QImage image(size, QImage::Format_RGB32);
+    const auto* data = xcb_get_image_data(reply);
+    if (xcb_get_image_data_length(reply) == size.width() * size.height() * 4) {
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(data) + y * size.width();
+            auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                to[x] = from[x] | 0xff000000u;  // a 24-bit window's pad byte is undefined
+        }
+    } else {
+        image = QImage();
+    }
+    std::free(reply);
+    return image;
+}
+
+// Counts the X errors that reach the toolkit's connection, as its handler
+// would see them. The count is read once a message sent after them all has
+// come back, so no error still in flight is missed.
+class ErrorWatch : public QAbstractNativeEventFilter {
+public:
+    ErrorWatch() : connection_(toolkitConnection()), window_(xcb_generate_id(connection_))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_create_window(connection_, 0, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ErrorWatch() override
+    {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ErrorWatch(const ErrorWatch&) = delete;
+    ErrorWatch& operator=(const ErrorWatch&) = delete;
+
+    // Every error so far, or -1 if the marker never came back.
+    int errorsSoFar()
+    {
+        xcb_client_message_event_t marker{};
+        marker.response_type = XCB_CLIENT_MESSAGE;
+        marker.format = 32;
+        marker.window = window_;
+        marker.data.data32[0] = ++sent_;
+        // With no event mask, the event goes to the window's maker: us.
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&marker));
+        xcb_flush(connection_);
+        if (!QTest::qWaitFor([this] { return received_ == sent_; }, 5000))
+            return -1;
+        return errors_;
+    }
+
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (event->response_type == 0)
+            ++errors_;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && client->window == window_) {
+            received_ = client->data.data32[0];
+            return true;
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    std::uint32_t sent_ = 0;
+    std::uint32_t received_ = 0;
+    int errors_ = 0;
+};
+
+enum class Transport { Shared, Unshared, UnsharedSmallRequests };
+
+X11WindowPresenter::Options optionsFor(Transport transport)
+{
+    X11WindowPresenter::Options options;
+    options.sharedMemory = transport == Transport::Shared;
+    // 100 pixels a request: every rectangle wider than that is cut both ways.
+    if (transport == Transport::UnsharedSmallRequests)
+        options.maxRequestBytes = 28 + 100 * 4;
+    return options;
+}
+
+// The presenter on a plain X window the test makes, frames painted as the
+// frame loop paints them, and the same frames repainted whole to compare.
+struct Rig {
+    explicit Rig(const QString& display, X11WindowPresenter::Options options = {})
+        : parent(display, QSize(700, 500))
+    {
+        presenter = X11WindowPresenter::create(frame, parent.id(), options);
+        if (presenter)
+            presenter->setExposureListener([this] { ++exposureCalls; });
+    }
+
+    void tick(const SceneState& scene)
+    {
+        const QSize units = presenter->frameSize();
+        frame.beginFrame(static_cast<float>(units.width()), static_cast<float>(units.height()));
+        PaintFrame(scene, {frame, frame, random});
+        start = end;
+        end = FrameRenderer::stateAfter(frame, start);
+        presenter->showFrame();
+    }
+
+    QSize pixels() const
+    {
+        return (QSizeF(presenter->frameSize()) * presenter->devicePixelRatio()).toSize();
+    }
+
+    // Once the server has read all it was sent.
+    bool settle() const
+    {
+        return QTest::qWaitFor([this] { return !presenter->isSending(); }, 5000);
+    }
+
+    QImage shown() const
+    {
+        // The parent is mapped on the test's own connection: the server may
+        // not have done it yet when the toolkit's asks for the pixels.
+        if (!settle() || !QTest::qWaitFor([this] { return presenter->isExposed(); }, 5000))
+            return {};
+        return windowPixels(presenter->window(), pixels());
+    }
+
+    // The last frame drawn whole into a fresh image.
+    QImage wholeFrame() const
+    {
+        QImage image(pixels(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(presenter->devicePixelRatio());
+        image.fill(Qt::magenta);
+        FrameRenderer().render(frame, image, image.rect(), start);
+        image.setDevicePixelRatio(1);
+        return image;
+    }
+
+    PlainXWindow parent;
+    FrameRecording frame;
+    DefaultRandomSource random{11};
+    RasterSurface::State start;
+    RasterSurface::State end;
+    std::unique_ptr<X11WindowPresenter> presenter;
+    int exposureCalls = 0;
+};
+
+}  // namespace
+
+class X11WindowPresenterTest : public QObject {
+    Q_OBJECT
+public:
+    explicit X11WindowPresenterTest(QString display) : display_(std::move(display)) {}
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void windowHoldsTheWholeFrame_data();
+    void windowHoldsTheWholeFrame();
+    void sharedMemoryWhereTheServerOffersIt();
+    void aFrameWaitsWhileTheServerReads();
+    void aClearSkySendsNothingAfterItsFirstFrame();
+    void steadyFramesAllocateNothing_data();
+    void steadyFramesAllocateNothing();
+    void coveredEntirelyItIsNotExposed();
+    void aWindowDestroyedUnderItStopsTheSky();
+    void clientAreaFollowsItsWidget();
+
+private:
+    QString display_;
+    std::unique_ptr<ErrorWatch> errors_;
+};
+
+void X11WindowPresenterTest::initTestCase() { errors_ = std::make_unique<ErrorWatch>(); }
+
+void X11WindowPresenterTest::cleanup()
+{
+    // An error on the sky's window must never reach the toolkit's handler.
+    QCOMPARE(errors_->errorsSoFar(), 0);
+}
+
+// clang-format off
+void X11WindowPresenterTest::windowHoldsTheWholeFrame_data()
+{
+    QTest::addColumn<int>("weather");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<Transport>("transport");
+    const std::pair<const char*, Transport> transports[] = {
+        {"shared", Transport::Shared},
+        {"unshared", Transport::Unshared},
+        {"unshared, small requests", Transport::UnsharedSmallRequests}};
+    for (const auto& [name, transport] : transports)
+        for (const qreal ratio : {1.0, 2.0})
+            for (int w = 0; w < kWeatherKinds; ++w)
+                QTest::addRow("%s, ratio %g, weather %d", name, ratio, w) << w << ratio << transport;
+}
+// clang-format on
+
+void X11WindowPresenterTest::windowHoldsTheWholeFrame()
+{
+    QFETCH(int, weather);
+    QFETCH(qreal, ratio);
+    QFETCH(Transport, transport);
+    Rig rig(display_, optionsFor(transport));
+    QVERIFY(rig.parent.valid());
+    QVERIFY(rig.presenter);
+    const SceneState scene{static_cast<WeatherKind>(weather), TimeOfDay::Night};
+    rig.presenter->setSize(QSize(209, 200), ratio);
+    for (int tick = 1; tick <= 24; ++tick) {
+        if (tick == 7) {
+            // A window over part of the sky, then gone: the server leaves
+            // its colour there and asks for the area again.
+            {
+                PlainXWindow cover(display_, QSize(120, 90));
+                QVERIFY(cover.valid());
+                QVERIFY(cover.destroy());
+            }
+            const QImage uncovered = windowPixels(rig.presenter->window(), rig.pixels());
+            QVERIFY(!uncovered.isNull());
+            QVERIFY2(uncovered != rig.wholeFrame(),
+                     "the cover left the sky as it was: nothing to expose");
+            QTRY_COMPARE(rig.shown(), rig.wholeFrame());
+        }
+        if (tick == 13 || tick == 19) {
+            // A resize shows the same frame at the new size.
+            rig.presenter->setSize(tick == 13 ? QSize(300, 150) : QSize(120, 180), ratio);
+            QCOMPARE(rig.shown(), rig.wholeFrame());
+        }
+        rig.tick(scene);
+        QCOMPARE(rig.shown(), rig.wholeFrame());
+    }
+    QCOMPARE(rig.presenter->counts().ticks, 24);
+    QCOMPARE(rig.presenter->counts().presented, 24);
+}
+
+void X11WindowPresenterTest::sharedMemoryWhereTheServerOffersIt()
+{
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    QCOMPARE(rig.presenter->usesSharedMemory(), !serverWithoutSharedMemory());
+    Rig unshared(display_, optionsFor(Transport::Unshared));
+    unshared.presenter->setSize(QSize(209, 200), 1);
+    QVERIFY(!unshared.presenter->usesSharedMemory());
+}
+
+void X11WindowPresenterTest::aFrameWaitsWhileTheServerReads()
+{
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    const SceneState rain{WeatherKind::Rain, TimeOfDay::Day};
+    rig.tick(rain);
+    QVERIFY(rig.settle());
+    // Three ticks with no event read in between: the first is sent, and
+    // until the server says it has read it the image is not written again;
+    // of the two that come meanwhile only the newest is drawn, over the
+    // first, which it must replace entirely.
+    for (int tick = 0; tick < 3; ++tick)
+        rig.tick(rain);
+    const bool shared = rig.presenter->usesSharedMemory();
+    QCOMPARE(rig.presenter->isSending(), shared);
+    QCOMPARE(rig.shown(), rig.wholeFrame());
+    const FrameCounts counts = rig.presenter->counts();
+    QCOMPARE(counts.ticks, 4);
+    QCOMPARE(counts.presented, shared ? 3 : 4);
+    QCOMPARE(counts.rendered, counts.presented);
+}
+
+void X11WindowPresenterTest::aClearSkySendsNothingAfterItsFirstFrame()
+{
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    for (int tick = 0; tick < 10; ++tick) {
+        rig.tick({WeatherKind::Clear, TimeOfDay::Evening});
+        QVERIFY(rig.settle());
+    }
+    QCOMPARE(rig.presenter->counts().rendered, 1);
+    QCOMPARE(rig.presenter->counts().presented, 10);
+    QCOMPARE(rig.shown(), rig.wholeFrame());
+}
+
+void X11WindowPresenterTest::steadyFramesAllocateNothing_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("shared") << Transport::Shared;
+    QTest::newRow("unshared, small requests") << Transport::UnsharedSmallRequests;
+}
+
+void X11WindowPresenterTest::steadyFramesAllocateNothing()
+{
+    QFETCH(Transport, transport);
+    Rig rig(display_, optionsFor(transport));
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    const SceneState snow{WeatherKind::Snow, TimeOfDay::Night};
+    rig.tick(snow);
+    QVERIFY(rig.settle());
+    // Painting the frame, drawing and sending it, and the server's answer.
+    const std::size_t before = testing::allocationsSoFar();
+    for (int tick = 0; tick < 20; ++tick) {
+        rig.frame.beginFrame(209, 200);
+        PaintFrame(snow, {rig.frame, rig.frame, rig.random});
+        rig.presenter->showFrame();
+        QVERIFY(rig.settle());
+    }
+    QCOMPARE(testing::allocationsSoFar() - before, std::size_t{0});
+}
+
+void X11WindowPresenterTest::coveredEntirelyItIsNotExposed()
+{
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    QTRY_VERIFY(rig.presenter->isExposed());
+    {
+        PlainXWindow cover(display_, QSize(300, 300));
+        QVERIFY(cover.valid());
+        const int calls = rig.exposureCalls;
+        QTRY_VERIFY(!rig.presenter->isExposed());
+        QVERIFY(rig.exposureCalls > calls);
+    }
+    QTRY_VERIFY(rig.presenter->isExposed());
+}
+
+void X11WindowPresenterTest::aWindowDestroyedUnderItStopsTheSky()
+{
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 2);
+    const SceneState snow{WeatherKind::Snow, TimeOfDay::Day};
+    rig.tick(snow);
+    QVERIFY(rig.settle());
+    QTRY_VERIFY(rig.presenter->isExposed());
+    const int calls = rig.exposureCalls;
+    QVERIFY(rig.parent.destroy());
+    // Frames sent before the news arrives go to a window that is gone.
+    for (int tick = 0; tick < 3; ++tick)
+        rig.tick(snow);
+    QTRY_VERIFY(!rig.presenter->isExposed());
+    QVERIFY(rig.exposureCalls > calls);
+    // Later frames, exposes and resizes are no trouble either.
+    rig.presenter->setSize(QSize(300, 100), 1);
+    rig.tick(snow);
+    QCOMPARE(errors_->errorsSoFar(), 0);
+    QVERIFY(!rig.presenter->isExposed());
+    QCOMPARE(rig.presenter->counts().ticks, 5);
+}
+
+void X11WindowPresenterTest::clientAreaFollowsItsWidget()
+{
+    // As Form1 has it: a top-level window with the client area in it.
+    FrameRecording frame;
+    QWidget top;
+    X11SkyWidget sky(frame, &top);
+    top.resize(209, 213);
+    sky.setGeometry(0, 13, 209, 200);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(sky.presenter());
+    QTRY_VERIFY(sky.isExposed());
+    DefaultRandomSource random{3};
+    const SceneState scene{WeatherKind::Armageddon, TimeOfDay::Evening};
+    RasterSurface::State start;
+    RasterSurface::State end;
+    auto tick = [&] {
+        frame.beginFrame(static_cast<float>(sky.width()), static_cast<float>(sky.height()));
+        PaintFrame(scene, {frame, frame, random});
+        start = end;
+        end = FrameRenderer::stateAfter(frame, start);
+        sky.showFrame();
+    };
+    auto matches = [&] {
+        X11WindowPresenter& presenter = *sky.presenter();
+        const qreal ratio = sky.devicePixelRatioF();
+        const QSize pixels = (QSizeF(sky.size()) * ratio).toSize();
+        if (!QTest::qWaitFor([&] { return !presenter.isSending(); }, 5000))
+            return false;
+        QImage whole(pixels, QImage::Format_RGB32);
+        whole.setDevicePixelRatio(ratio);
+        FrameRenderer().render(frame, whole, whole.rect(), start);
+        whole.setDevicePixelRatio(1);
+        return presenter.frameSize() == sky.size() &&
+               windowPixels(presenter.window(), pixels) == whole;
+    };
+    for (int n = 0; n < 5; ++n) {
+        tick();
+        QVERIFY(matches());
+    }
+    top.resize(400, 313);
+    sky.setGeometry(0, 13, 400, 300);
+    QVERIFY(matches());
+    tick();
+    QVERIFY(matches());
+    // Hidden, as when minimised: nobody sees it.
+    top.hide();
+    QTRY_VERIFY(!sky.isExposed());
+}
+
+}  // namespace corvalen
+
+int main(int argc, char** argv)
+{
+    // A server of the test's own, before the application connects to it.
+    const QStringList noSharedMemory = corvalen::serverWithoutSharedMemory()
+                                           ? QStringList{"-extension", "MIT-SHM"}
+                                           : QStringList{};
+    corvalen::testing::XServer x(1280, 1024, noSharedMemory);
+    if (!x.started()) {
+        std::fputs("x11_window_presenter_tests: Xvfb did not start\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_SCALE_FACTOR");
+    QApplication app(argc, argv);
+    corvalen::X11WindowPresenterTest test(x.display());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "x11_window_presenter_test.moc"

@@ -30,9 +30,9 @@ int shapeCover(const DrawCall& call, float scale, const QRect& window,
                std::span<QRect, kMaxShapeRects> out);
 
 // What presenting one more rectangle costs, in pixels presented: a
-// PutImage request's own cost over the cost of a pixel, as
-// bench/put_image_bench measures it (0.9 µs against 1.1 ns on Xvfb), with the
-// renderer's few nanoseconds per rectangle.
+// PutImage request's own cost over the cost of a pixel (drawn and sent), as
+// bench/put_image_bench measures it on Xvfb: 0.9–1.0 µs a request against
+// 0.5–1.1 ns a pixel, in runs on a shared machine.
 inline constexpr qint64 kRectCost = 1024;
 
 // Rectangles of pixels whose union covers an area (64 at most, as many as

@@ -191,8 +191,9 @@ void BM_RenderTiles(benchmark::State& state)
     std::vector<QRect> tiles;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            tiles.emplace_back(QPoint(size.width() * j / n, size.height() * i / n),
-                               QPoint(size.width() * (j + 1) / n - 1, size.height() * (i + 1) / n - 1));
+            tiles.emplace_back(
+                QPoint(size.width() * j / n, size.height() * i / n),
+                QPoint(size.width() * (j + 1) / n - 1, size.height() * (i + 1) / n - 1));
     FrameRenderer renderer;
     const RasterSurface::State start;
     std::size_t next = 0;

@@ -14,17 +14,13 @@ namespace {
 
 using Op = DrawCall::Op;
 
-// Joining two rectangles that waste no more than this many pixels between
-// them is cheaper than another rectangle to draw and send.
-constexpr qint64 kJoinSlack = 64 * 64;
-
-// When the changed rectangles cover more than this share of the window,
-// one pass over the whole window draws and sends it as cheaply.
-constexpr double kWholeAbove = 0.6;
-
 // Pixels beyond a shape's antialiased edge that drawing may still touch: a
 // stamped disc's centre is rounded to a quarter pixel.
 constexpr float kMargin = 2.0f;
+
+// Beyond this, a line's bands are not worked out (float steps grow past a
+// pixel): its box will do.
+constexpr float kBandsUpTo = 1e6f;
 
 // Beyond this, coordinates are a whole-window matter (the renderer keeps
 // such shapes out of int arithmetic the same way).
@@ -65,6 +61,10 @@ QRect pixelsOf(float left, float top, float right, float bottom, const QRect& wi
     return QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
+// r mirrored in the diagonal: x and y swapped (QRect::transposed keeps the
+// corner and swaps only the size).
+QRect mirrored(const QRect& r) { return {r.top(), r.left(), r.height(), r.width()}; }
+
 // Whether a covers b (b not empty).
 bool covers(const QRect& a, const QRect& b)
 {
@@ -92,6 +92,66 @@ QRect shapePixels(const DrawCall& call, float scale, const QRect& window)
                     std::max(ay, by) + pen, window);
 }
 
+int shapeCover(const DrawCall& call, float scale, const QRect& window,
+               std::span<QRect, kMaxShapeRects> out)
+{
+    const QRect box = shapePixels(call, scale, window);
+    if (box.isEmpty())
+        return 0;
+    out[0] = box;
+    if (call.op != Op::Line || area(box) <= 2 * kRectCost)
+        return 1;
+    float ax = call.x1 * scale, ay = call.y1 * scale;
+    float bx = call.x2 * scale, by = call.y2 * scale;
+    if (!(std::max({std::abs(ax), std::abs(ay), std::abs(bx), std::abs(by)}) < kBandsUpTo))
+        return 1;
+    // Bands across the longer axis: the line's major axis is made y.
+    const bool steep = std::abs(by - ay) >= std::abs(bx - ax);
+    if (!steep) {
+        std::swap(ax, ay);
+        std::swap(bx, by);
+    }
+    const QRect span = steep ? box : mirrored(box);
+    // A pixel is touched when its centre lies within the pen's half width
+    // and the antialiasing (r) of the line, or of the square caps: within
+    // r * sqrt 2 of the line itself in x and in y.
+    const float r = 0.5f * scale + 0.5f;
+    const float d = r * 1.4143f;
+    const int rows = span.height();
+    const float major = std::abs(by - ay), minor = std::abs(bx - ax);
+    // k bands cost k rectangles and rows * (minor / k + width) pixels: the
+    // least at k = rows * sqrt(slope / kRectCost).
+    const float slope = major > 0 ? minor / major : 0.0f;
+    const int bands =
+        std::clamp(static_cast<int>(std::lround(static_cast<float>(rows) *
+                                                std::sqrt(slope / static_cast<float>(kRectCost)))),
+                   1, kMaxShapeRects);
+    if (bands == 1)
+        return 1;
+    int count = 0;
+    for (int b = 0; b < bands; ++b) {
+        const int top = span.top() + rows * b / bands;
+        const int bottom = span.top() + rows * (b + 1) / bands - 1;
+        if (top > bottom)
+            continue;
+        // The line's centres within reach of these rows' pixel centres.
+        const float y0 = static_cast<float>(top) + 0.5f - d;
+        const float y1 = static_cast<float>(bottom) + 0.5f + d;
+        float t0 = (y0 - ay) / (by - ay), t1 = (y1 - ay) / (by - ay);
+        t0 = std::clamp(t0, 0.0f, 1.0f);
+        t1 = std::clamp(t1, 0.0f, 1.0f);
+        const float xa = ax + t0 * (bx - ax), xb = ax + t1 * (bx - ax);
+        const int left = static_cast<int>(std::floor(std::min(xa, xb) - d - 0.5f)) - 1;
+        const int right = static_cast<int>(std::floor(std::max(xa, xb) + d - 0.5f)) + 1;
+        const QRect band = QRect(QPoint(std::max(left, span.left()), top),
+                                 QPoint(std::min(right, span.right()), bottom));
+        if (band.isEmpty())
+            continue;
+        out[static_cast<std::size_t>(count++)] = steep ? band : mirrored(band);
+    }
+    return count;
+}
+
 void DamageRects::add(const QRect& rect)
 {
     if (rect.isEmpty())
@@ -116,7 +176,7 @@ void DamageRects::add(const QRect& rect)
             best = i;
         }
     }
-    if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > kJoinSlack)) {
+    if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > kRectCost)) {
         last_ = count_;
         rects_[static_cast<std::size_t>(count_++)] = rect;
         return;
@@ -186,12 +246,17 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
             mix(shape, call.y2);
             mix(frame_.fingerprint, static_cast<std::uint32_t>(shape));
             mix(frame_.fingerprint, static_cast<std::uint32_t>(shape >> 32));
-            const QRect pixelsTouched = shapePixels(call, scale, window);
+            std::array<QRect, kMaxShapeRects> cover;
+            const int pieces = shapeCover(call, scale, window, cover);
             if (frame_.leading < Picture::kLeading && frame_.shapes.isEmpty()) {
-                frame_.leadingShape[static_cast<std::size_t>(frame_.leading)] = shape;
-                frame_.leadingRect[static_cast<std::size_t>(frame_.leading++)] = pixelsTouched;
+                const auto k = static_cast<std::size_t>(frame_.leading++);
+                frame_.leadingShape[k] = shape;
+                const int first = frame_.leadingFirst[k];
+                std::copy_n(cover.begin(), pieces, frame_.leadingRect.begin() + first);
+                frame_.leadingFirst[k + 1] = first + pieces;
             } else {
-                frame_.shapes.add(pixelsTouched);
+                for (int i = 0; i < pieces; ++i)
+                    frame_.shapes.add(cover[static_cast<std::size_t>(i)]);
             }
             break;
         }
@@ -219,18 +284,19 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
                screen_.leadingShape[static_cast<std::size_t>(common)] ==
                    frame_.leadingShape[static_cast<std::size_t>(common)])
             ++common;
-    for (int k = common; k < frame_.leading; ++k)
-        changed_.add(frame_.leadingRect[static_cast<std::size_t>(k)]);
-    for (int k = common; k < screen_.leading; ++k)
-        changed_.add(screen_.leadingRect[static_cast<std::size_t>(k)]);
+    for (const QRect& r : frame_.leadingRects(common))
+        changed_.add(r);
+    for (const QRect& r : screen_.leadingRects(common))
+        changed_.add(r);
     for (const QRect& r : frame_.shapes.rects())
         changed_.add(r);
     for (const QRect& r : screen_.shapes.rects())
         changed_.add(r);
-    qint64 changed = 0;
+    // One rectangle for the whole window when that costs no more to present.
+    qint64 cost = 0;
     for (const QRect& r : changed_.rects())
-        changed += area(r);
-    if (static_cast<double>(changed) > kWholeAbove * static_cast<double>(area(window))) {
+        cost += area(r) + kRectCost;
+    if (cost >= area(window) + kRectCost) {
         changed_.clear();
         changed_.add(window);
     }
@@ -258,10 +324,10 @@ void FrameDamage::partlyShown(QSize pixels, double ratio)
     if (screen_.oneFrame && screen_.fingerprint == frame_.fingerprint)
         return;  // the same picture
     // Parts of two pictures: every shape of both may show.
-    for (int k = 0; k < screen_.leading; ++k)
-        screen_.shapes.add(screen_.leadingRect[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < frame_.leading; ++k)
-        screen_.shapes.add(frame_.leadingRect[static_cast<std::size_t>(k)]);
+    for (const QRect& r : screen_.leadingRects(0))
+        screen_.shapes.add(r);
+    for (const QRect& r : frame_.leadingRects(0))
+        screen_.shapes.add(r);
     for (const QRect& r : frame_.shapes.rects())
         screen_.shapes.add(r);
     screen_.leading = 0;

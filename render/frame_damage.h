@@ -19,12 +19,30 @@ struct DrawCall;
 // numbers are unusable).
 QRect shapePixels(const DrawCall& call, float scale, const QRect& window);
 
-// A few rectangles of pixels whose union covers an area (32 at most). Adding a rectangle
-// joins it to the one it wastes least area with when it lies close, or when
-// the set is full, so the set stays small and never allocates.
+// At most this many rectangles cover one shape's pixels.
+inline constexpr int kMaxShapeRects = 16;
+
+// Rectangles inside `window` that together cover every pixel the shape can
+// touch, written to `out`; returns how many. A circle is its box; a slanted
+// line is a run of bands along it, as many as pay for themselves (each
+// rectangle costs the presenter a request); other calls have none.
+int shapeCover(const DrawCall& call, float scale, const QRect& window,
+               std::span<QRect, kMaxShapeRects> out);
+
+// What presenting one more rectangle costs, in pixels presented: a
+// PutImage request's own cost over the cost of a pixel (drawn and sent), as
+// bench/put_image_bench measures it on Xvfb: 0.9–1.0 µs a request against
+// 0.5–1.1 ns a pixel, in runs on a shared machine.
+inline constexpr qint64 kRectCost = 1024;
+
+// Rectangles of pixels whose union covers an area (64 at most, as many as
+// the presenters take). Adding a rectangle joins it to the one it wastes
+// least area with when that costs less than another rectangle (kRectCost),
+// when they overlap, or when the set is full, so the set stays small, its
+// rectangles never overlap, and it never allocates.
 class DamageRects {
 public:
-    static constexpr int kCapacity = 32;
+    static constexpr int kCapacity = 64;
 
     void add(const QRect& rect);
     void clear() { count_ = 0; }
@@ -84,7 +102,17 @@ private:
         static constexpr int kLeading = 4;
         int leading = 0;
         std::array<std::uint64_t, kLeading> leadingShape{};
-        std::array<QRect, kLeading> leadingRect{};
+        // Shape k's rectangles: leadingRect[leadingFirst[k], leadingFirst[k + 1]).
+        std::array<int, kLeading + 1> leadingFirst{};
+        std::array<QRect, kLeading * kMaxShapeRects> leadingRect{};
+        // The rectangles of the leading shapes from the k-th on.
+        std::span<const QRect> leadingRects(int k) const
+        {
+            const int first = leadingFirst[static_cast<std::size_t>(k)];
+            return {
+                leadingRect.data() + first,
+                static_cast<std::size_t>(leadingFirst[static_cast<std::size_t>(leading)] - first)};
+        }
     };
 
     Picture screen_;

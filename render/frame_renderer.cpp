@@ -1,8 +1,8 @@
 #include "frame_renderer.h"
 
-#include "frame_damage.h"
-
 #include <QImage>
+
+#include <algorithm>
 
 namespace corvalen {
 
@@ -31,27 +31,71 @@ RasterSurface::State FrameRenderer::stateAfter(const FrameRecording& frame,
     return start;
 }
 
+bool FrameRenderer::addOutside(const QRect& r, int first, int limit)
+{
+    for (int i = first; i < limit; ++i) {
+        const QRect& o = pieces_[static_cast<std::size_t>(i)];
+        // Written out: QRect::intersects is not inlined, and this runs for
+        // every pair of rectangles.
+        if (o.left() > r.right() || r.left() > o.right() || o.top() > r.bottom() ||
+            r.top() > o.bottom())
+            continue;
+        // What lies above and below o, then beside it.
+        const int top = std::max(r.top(), o.top()), bottom = std::min(r.bottom(), o.bottom());
+        if (r.top() < o.top() &&
+            !addOutside(QRect(QPoint(r.left(), r.top()), QPoint(r.right(), o.top() - 1)), i + 1,
+                        limit))
+            return false;
+        if (r.bottom() > o.bottom() &&
+            !addOutside(QRect(QPoint(r.left(), o.bottom() + 1), QPoint(r.right(), r.bottom())),
+                        i + 1, limit))
+            return false;
+        if (r.left() < o.left() &&
+            !addOutside(QRect(QPoint(r.left(), top), QPoint(o.left() - 1, bottom)), i + 1, limit))
+            return false;
+        if (r.right() > o.right() &&
+            !addOutside(QRect(QPoint(o.right() + 1, top), QPoint(r.right(), bottom)), i + 1, limit))
+            return false;
+        return true;
+    }
+    if (pieceCount_ == static_cast<int>(kClipCapacity))
+        return false;
+    pieces_[static_cast<std::size_t>(pieceCount_++)] = r;
+    return true;
+}
+
 void FrameRenderer::render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
                            const RasterSurface::State& start)
 {
-    const std::span<const DrawCall> calls = frame.calls();
     const QRect whole = image.rect();
-    const auto scale = static_cast<float>(image.devicePixelRatio());
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        bounds_[i] = shapePixels(calls[i], scale, whole);
+    pieceCount_ = 0;
+    bool fits = true;
+    bool wholeImage = false;
     for (const QRect& clip : clips) {
         const QRect inside = clip.intersected(whole);
-        if (inside.isEmpty())
-            continue;
+        wholeImage = wholeImage || inside == whole;
+        if (!inside.isEmpty() && fits)
+            fits = addOutside(inside, 0, pieceCount_);
+    }
+    if (!wholeImage && fits && pieceCount_ == 0)
+        return;  // nothing of the image to draw
+    if (wholeImage || fits) {
         RasterSurface surface(image, stamps_);
         surface.restore(start);
-        surface.setClip(inside);
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            // A shape that cannot reach the clip is passed over; calls that
-            // draw nothing (no bounds) are always made.
-            if (inside == whole || bounds_[i].isNull() || bounds_[i].intersects(inside))
-                replayCall(calls[i], surface, nullptr);
-        }
+        if (!wholeImage)
+            surface.setClips(
+                std::span<const QRect>(pieces_.data(), static_cast<std::size_t>(pieceCount_)));
+        frame.replay(surface);
+        surface.finish();
+        return;
+    }
+    // Too many pieces: each rectangle on its own (each pass erases its own
+    // pixels before drawing, so overlaps come out right too).
+    for (const QRect& clip : clips) {
+        RasterSurface surface(image, stamps_);
+        surface.restore(start);
+        surface.setClip(clip.intersected(whole));
+        frame.replay(surface);
         surface.finish();
     }
 }

@@ -21,9 +21,12 @@ class FrameRenderer {
 public:
     void render(const FrameRecording& frame, QImage& image);
 
-    // Draws only the pixels of `frame` inside each of `clips` (image
+    // Draws only the pixels of `frame` inside the union of `clips` (image
     // pixels), exactly as a whole render from the state `start` would, so a
     // window can repaint just the area a frame changes, or an exposed part.
+    // One pass over the calls draws each only into the rectangles it
+    // reaches, so many small rectangles cost no more than one covering the
+    // same pixels. Rectangles may overlap, touch or lie outside the image.
     void render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
                 const RasterSurface::State& start);
     void render(const FrameRecording& frame, QImage& image, const QRect& clip,
@@ -34,12 +37,21 @@ public:
     // The state a frame leaves behind for the next one.
     static RasterSurface::State stateAfter(const FrameRecording& frame, RasterSurface::State start);
 
+    // Rectangles drawn in one pass, once cut so that none overlaps; more
+    // are drawn one pass each.
+    static constexpr std::size_t kClipCapacity = 128;
+
 private:
+    // Cuts r into pieces outside out_[0, limit) and appends them from
+    // count_; false when they do not fit.
+    bool addOutside(const QRect& r, int first, int limit);
+
     DiscStamps stamps_;
     // What the surface holds between frames, as a window's would.
     RasterSurface::State state_;
-    // Each call's pixels in the frame being drawn, worked out once for all clips.
-    std::array<QRect, FrameRecording::kCapacity> bounds_{};
+    // The clip rectangles without overlaps.
+    std::array<QRect, kClipCapacity> pieces_{};
+    int pieceCount_ = 0;
 };
 
 }  // namespace corvalen

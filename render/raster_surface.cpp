@@ -85,6 +85,36 @@ void RasterSurface::setClip(const QRect& pixels)
     clipTop_ = clip.isEmpty() ? 0 : clip.top();
     clipRight_ = clip.isEmpty() ? 0 : clip.right() + 1;
     clipBottom_ = clip.isEmpty() ? 0 : clip.bottom() + 1;
+    clipSet_ = false;
+}
+
+void RasterSurface::setClips(std::span<const QRect> pixels)
+{
+    clips_ = pixels;
+    clipSet_ = true;
+}
+
+template <typename Draw>
+void RasterSurface::eachClip(int x0, int y0, int x1, int y1, Draw&& draw)
+{
+    if (!clipSet_) {
+        draw();
+        return;
+    }
+    for (const QRect& r : clips_) {
+        // Written out rather than with QRect's operators: this runs for
+        // every shape and rectangle.
+        const int left = std::max(r.left(), 0), top = std::max(r.top(), 0);
+        const int right = std::min(r.right() + 1, width_),
+                  bottom = std::min(r.bottom() + 1, height_);
+        if (left > x1 || right <= x0 || top > y1 || bottom <= y0 || left >= right || top >= bottom)
+            continue;
+        clipLeft_ = left;
+        clipTop_ = top;
+        clipRight_ = right;
+        clipBottom_ = bottom;
+        draw();
+    }
 }
 
 float RasterSurface::scaleWidth() const { return static_cast<float>(width_) / scale_; }
@@ -105,8 +135,10 @@ void RasterSurface::eraseIfPending()
     if (!erasePending_)
         return;
     const std::uint32_t back = toPixel(state_.backColor);
-    for (int y = clipTop_; y < clipBottom_; ++y)
-        std::fill(row(y) + clipLeft_, row(y) + clipRight_, back);
+    eachClip(0, 0, width_ - 1, height_ - 1, [&] {
+        for (int y = clipTop_; y < clipBottom_; ++y)
+            std::fill(row(y) + clipLeft_, row(y) + clipRight_, back);
+    });
     erasePending_ = false;
 }
 
@@ -123,7 +155,9 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
     disc.oneColour = disc.filled && disc.fill == disc.outline;
     if (disc.oneColour && stampDisc(disc))
         return;
-    drawDisc(disc);
+    eachClip(floorToInt(disc.cx - disc.reach) - 1, floorToInt(disc.cy - disc.reach) - 1,
+             floorToInt(disc.cx + disc.reach) + 1, floorToInt(disc.cy + disc.reach) + 1,
+             [&] { drawDisc(disc); });
 }
 
 bool RasterSurface::stampDisc(const Disc& disc)
@@ -142,7 +176,16 @@ bool RasterSurface::stampDisc(const Disc& disc)
 
     const long long left = ix - stamp->origin;
     const long long top = iy - stamp->origin;
-    const std::uint32_t colour = disc.fill;
+    // (usable() keeps the centre, and so the stamp, well inside int range.)
+    eachClip(static_cast<int>(left), static_cast<int>(top),
+             static_cast<int>(left + stamp->size - 1), static_cast<int>(top + stamp->size - 1),
+             [&] { blitStamp(stamp, left, top, disc.fill); });
+    return true;
+}
+
+void RasterSurface::blitStamp(const DiscStamps::Stamp* stamp, long long left, long long top,
+                              std::uint32_t colour)
+{
     auto edge = [colour](std::uint32_t& dst, std::uint32_t a) {
         if (dst == colour)
             return;  // already this colour: an overlapping puff or flake
@@ -151,10 +194,9 @@ bool RasterSurface::stampDisc(const Disc& disc)
         else
             blendAlpha(dst, colour, a);
     };
-
     if (left >= clipLeft_ && top >= clipTop_ && left + stamp->size <= clipRight_ &&
         top + stamp->size <= clipBottom_) {
-        // Wholly inside the image, as nearly every stamp is: no clipping.
+        // Wholly inside the clip, as nearly every stamp is: no clipping.
         for (int sy = 0; sy < stamp->size; ++sy) {
             const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
             std::uint32_t* pixels = row(static_cast<int>(top + sy)) + left;
@@ -166,25 +208,33 @@ bool RasterSurface::stampDisc(const Disc& disc)
             for (int x = span.solidLast + 1; x <= span.last; ++x)
                 edge(pixels[x], alpha[x]);
         }
-        return true;
+        return;
     }
-
+    // The stamp's rows and columns inside the clip; each row's edge and
+    // solid runs are cut to them, so a stamp across a clip's edge still
+    // fills its solid runs at once.
     const int firstRow = static_cast<int>(std::max<long long>(0, clipTop_ - top));
     const int lastRow =
         static_cast<int>(std::min<long long>(stamp->size - 1, clipBottom_ - 1 - top));
+    const int lo = static_cast<int>(std::max<long long>(0, clipLeft_ - left));
+    const int hi = static_cast<int>(std::min<long long>(stamp->size - 1, clipRight_ - 1 - left));
     for (int sy = firstRow; sy <= lastRow; ++sy) {
         const DiscStamps::Row& span = stamp->rows[static_cast<std::size_t>(sy)];
-        const long long from = std::max<long long>(left + span.first, clipLeft_);
-        const long long to = std::min<long long>(left + span.last, clipRight_ - 1);
-        const std::uint16_t* alpha = &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)];
+        // (Indexed from the row's start: the stamp may begin left of it.)
         std::uint32_t* pixels = row(static_cast<int>(top + sy));
-        for (long long px = from; px <= to; ++px) {
-            const std::uint32_t a = alpha[px - left];
-            if (a != 0)
-                edge(pixels[px], a);
-        }
+        const auto at = static_cast<qsizetype>(left);
+        const std::uint16_t* alpha = &stamp->alpha[static_cast<std::size_t>(sy * stamp->size)];
+        const int solidFrom = std::max<int>(span.solidFirst, lo);
+        const int solidTo = std::min<int>(span.solidLast, hi);
+        for (int x = std::max<int>(span.first, lo), end = std::min(span.solidFirst - 1, hi);
+             x <= end; ++x)
+            edge(pixels[at + x], alpha[x]);
+        for (int x = solidFrom; x <= solidTo; ++x)
+            pixels[at + x] = colour;
+        for (int x = std::max(span.solidLast + 1, lo), end = std::min<int>(span.last, hi); x <= end;
+             ++x)
+            edge(pixels[at + x], alpha[x]);
     }
-    return true;
 }
 
 void RasterSurface::drawDisc(const Disc& disc)
@@ -247,31 +297,36 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     const float reach = half + 0.5f;
     const std::uint32_t colour = toPixel(c);
 
-    const int left = std::max(clipLeft_, floorToInt(std::min(ax, bx) - reach - 1));
-    const int right = std::min(clipRight_ - 1, floorToInt(std::max(ax, bx) + reach + 1));
-    const int top = std::max(clipTop_, floorToInt(std::min(ay, by) - reach - 1));
-    const int bottom = std::min(clipBottom_ - 1, floorToInt(std::max(ay, by) + reach + 1));
-
-    for (int py = top; py <= bottom; ++py) {
-        const float ry = static_cast<float>(py) + 0.5f - ay;
-        // The pixels of this row within reach of the line's centre.
-        int from = left, to = right;
-        if (std::abs(uy) > 1e-6f) {
-            const float a = (ry * ux - reach) / uy + ax - 0.5f;
-            const float b = (ry * ux + reach) / uy + ax - 0.5f;
-            from = std::max(left, floorToInt(std::min(a, b)));
-            to = std::min(right, floorToInt(std::max(a, b)) + 1);
+    const int boxLeft = floorToInt(std::min(ax, bx) - reach - 1);
+    const int boxRight = floorToInt(std::max(ax, bx) + reach + 1);
+    const int boxTop = floorToInt(std::min(ay, by) - reach - 1);
+    const int boxBottom = floorToInt(std::max(ay, by) + reach + 1);
+    eachClip(boxLeft, boxTop, boxRight, boxBottom, [&] {
+        const int left = std::max(clipLeft_, boxLeft);
+        const int right = std::min(clipRight_ - 1, boxRight);
+        const int top = std::max(clipTop_, boxTop);
+        const int bottom = std::min(clipBottom_ - 1, boxBottom);
+        for (int py = top; py <= bottom; ++py) {
+            const float ry = static_cast<float>(py) + 0.5f - ay;
+            // The pixels of this row within reach of the line's centre.
+            int from = left, to = right;
+            if (std::abs(uy) > 1e-6f) {
+                const float a = (ry * ux - reach) / uy + ax - 0.5f;
+                const float b = (ry * ux + reach) / uy + ax - 0.5f;
+                from = std::max(left, floorToInt(std::min(a, b)));
+                to = std::min(right, floorToInt(std::max(a, b)) + 1);
+            }
+            std::uint32_t* pixels = row(py);
+            for (int px = from; px <= to; ++px) {
+                const float rx = static_cast<float>(px) + 0.5f - ax;
+                const float across = std::abs(ry * ux - rx * uy);
+                const float along = rx * ux + ry * uy;
+                const float cover =
+                    coverage(reach - across) * coverage(std::min(along, length - along) + reach);
+                blend(pixels[px], colour, cover);
+            }
         }
-        std::uint32_t* pixels = row(py);
-        for (int px = from; px <= to; ++px) {
-            const float rx = static_cast<float>(px) + 0.5f - ax;
-            const float across = std::abs(ry * ux - rx * uy);
-            const float along = rx * ux + ry * uy;
-            const float cover =
-                coverage(reach - across) * coverage(std::min(along, length - along) + reach);
-            blend(pixels[px], colour, cover);
-        }
-    }
+    });
 }
 
 }  // namespace corvalen

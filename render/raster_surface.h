@@ -1,15 +1,15 @@
 #pragma once
 
+#include "disc_stamps.h"
 #include "drawing_surface.h"
 
 #include <QImage>
 #include <QRect>
 
 #include <cstdint>
+#include <span>
 
 namespace corvalen {
-
-class DiscStamps;
 
 // The drawing surface written straight into the pixels of a 32-bit image:
 // each circle and line is rasterised row by row with its edges antialiased,
@@ -44,6 +44,11 @@ public:
     // Limits all drawing and erasing to a rectangle of the image's pixels;
     // the pixels inside come out exactly as an unclipped drawing makes them.
     void setClip(const QRect& pixels);
+    // Limits all drawing and erasing to a set of rectangles that do not
+    // overlap, each call drawn only into the ones its pixels reach: one pass
+    // over the calls, however many rectangles. The set must outlive the
+    // drawing; an empty set draws nothing.
+    void setClips(std::span<const QRect> pixels);
 
     void setBackColor(ColorRef c) override;
     float scaleWidth() const override;
@@ -70,8 +75,14 @@ private:
     };
 
     void eraseIfPending();
+    // Runs draw() with the clip set to each rectangle of the set that meets
+    // the pixels [x0, x1] x [y0, y1], or once with the single clip.
+    template <typename Draw>
+    void eachClip(int x0, int y0, int x1, int y1, Draw&& draw);
     void drawDisc(const Disc& disc);
     bool stampDisc(const Disc& disc);
+    void blitStamp(const DiscStamps::Stamp* stamp, long long left, long long top,
+                   std::uint32_t colour);
     std::uint32_t* row(int y) { return bits_ + static_cast<qsizetype>(y) * stride_; }
 
     DiscStamps& stamps_;
@@ -85,6 +96,8 @@ private:
     int clipTop_ = 0;
     int clipRight_;
     int clipBottom_;
+    std::span<const QRect> clips_;
+    bool clipSet_ = false;  // clips_ in force rather than the single clip
     State state_;
     bool erasePending_ = false;
 };

@@ -1,7 +1,8 @@
 // Repainting only the area a frame changes, over the previous frame's
 // picture, gives exactly the picture of a whole repaint: for every weather
-// and time, over many frames, at pixel ratios 1 and 2, with shapes that cross
-// the edges, and across a resize and a partial repaint between ticks.
+// and time, over many frames, at pixel ratios 1, 1.25, 1.5 and 2, with shapes
+// that cross the edges, and across a resize and a partial repaint between
+// ticks. A line's bands cover every pixel it draws.
 #include "frame_damage.h"
 #include "frame_recording.h"
 #include "frame_renderer.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegion>
 
+#include <array>
 #include <random>
 
 namespace corvalen {
@@ -53,8 +56,7 @@ public:
         start_ = end_;
         end_ = FrameRenderer::stateAfter(frame_, start_);
         damage_.setFrame(frame_, image_.size(), ratio_);
-        for (const QRect& r : damage_.changed())
-            renderer_.render(frame_, image_, r, start_);
+        renderer_.render(frame_, image_, damage_.changed(), start_);  // in one pass, as the view
         damage_.shown(image_.size(), ratio_);
     }
 
@@ -122,7 +124,7 @@ struct Case {
 std::vector<Case> everyCase()
 {
     std::vector<Case> cases;
-    for (double ratio : {1.0, 2.0})
+    for (double ratio : {1.0, 1.25, 1.5, 2.0})
         for (int w = 0; w < kWeatherKinds; ++w)
             for (int t = 0; t < 3; ++t)
                 cases.push_back({static_cast<WeatherKind>(w), static_cast<TimeOfDay>(t), ratio});
@@ -169,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWeatherTimeAndRatio, DamagedRepaint,
 // background that changes now and then.
 TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
 {
-    for (double ratio : {1.0, 2.0}) {
+    for (double ratio : {1.0, 1.25, 1.5, 2.0}) {
         const QSize units(120, 90);
         DamagedWindow window(units, ratio);
         std::mt19937 random(11);
@@ -196,8 +198,15 @@ TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
                     frame.circle(coordinate(120), coordinate(90), radius(), colour);
                     break;
                 default:
-                    frame.line(coordinate(120), coordinate(90), coordinate(120), coordinate(90),
-                               colour);
+                    if (random() % 5 == 0) {  // a dot: a line of no length
+                        const float x = coordinate(120), y = coordinate(90);
+                        frame.line(x, y, x, y, colour);
+                    } else if (random() % 9 == 0) {  // far off, across the window
+                        frame.line(-3e5f, coordinate(90), 4e5f, coordinate(90), colour);
+                    } else {
+                        frame.line(coordinate(120), coordinate(90), coordinate(120), coordinate(90),
+                                   colour);
+                    }
                     break;
                 }
             }
@@ -209,6 +218,82 @@ TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
         }
     }
 }
+
+struct LineCase {
+    const char* name;
+    float x1, y1, x2, y2;  // in units of a 160 x 120 window
+};
+
+const LineCase kLines[] = {
+    {"45 degrees, long", 10, 10, 110, 110},
+    {"45 degrees, up and left", 140, 100, 40, 0},
+    {"steep", 30, 5, 50, 115},
+    {"shallow", 5, 30, 155, 60},
+    {"nearly level", 5, 60, 155, 62},
+    {"across the left and top edges", -40, 50, 60, -30},
+    {"across the right and bottom edges", 100, 60, 200, 170},
+    {"through the window from far off", -3000, -2500, 3160, 2620},
+    {"huge and negative", -7e6f, 3e6f, 7e6f, -3e6f},
+    {"no length", 80.3f, 40.6f, 80.3f, 40.6f},
+    {"no length on the edge", 0, 120, 0, 120},
+    {"wholly outside", -50, -50, -10, -5},
+};
+
+class LineCover : public ::testing::TestWithParam<double> {};
+
+// Every pixel a line changes lies in its cover, which stays inside the window.
+TEST_P(LineCover, CoversEveryPixelTheLineChanges)
+{
+    const double ratio = GetParam();
+    const QSize units(160, 120);
+    const QSize pixels = (QSizeF(units) * ratio).toSize();
+    const QRect window(QPoint(0, 0), pixels);
+    for (const LineCase& c : kLines) {
+        FrameRecording frame;
+        frame.beginFrame(160, 120);
+        frame.setBackColor(rgb(0, 0, 0));
+        frame.line(c.x1, c.y1, c.x2, c.y2, rgb(255, 255, 255));
+        QImage image(pixels, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        FrameRenderer().render(frame, image);
+        std::array<QRect, kMaxShapeRects> cover;
+        const int count =
+            shapeCover(frame.calls().back(), static_cast<float>(ratio), window, cover);
+        QRegion covered;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(window.contains(cover[static_cast<std::size_t>(i)])) << c.name;
+            covered += cover[static_cast<std::size_t>(i)];
+        }
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (image.pixel(x, y) != qRgb(0, 0, 0)) {
+                    ASSERT_TRUE(covered.contains(QPoint(x, y)))
+                        << c.name << ", ratio " << ratio << ": pixel (" << x << ", " << y
+                        << ") drawn but not covered";
+                }
+    }
+}
+
+// A long slanted stroke is sent as bands, not as its box.
+TEST_P(LineCover, ALongSlantedStrokeCoversFarLessThanItsBox)
+{
+    const double ratio = GetParam();
+    const QRect window(0, 0, static_cast<int>(1920 * ratio), static_cast<int>(1080 * ratio));
+    DrawCall line;
+    line.op = DrawCall::Op::Line;
+    line.x1 = 300, line.y1 = 200, line.x2 = 400, line.y2 = 300;  // a 1920-wide window's raindrop
+    std::array<QRect, kMaxShapeRects> cover;
+    const int count = shapeCover(line, static_cast<float>(ratio), window, cover);
+    qint64 sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += static_cast<qint64>(cover[static_cast<std::size_t>(i)].width()) *
+               cover[static_cast<std::size_t>(i)].height();
+    const QRect box = shapePixels(line, static_cast<float>(ratio), window);
+    EXPECT_GT(count, 1);
+    EXPECT_LT(sum, static_cast<qint64>(box.width()) * box.height() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, LineCover, ::testing::Values(1.0, 1.25, 1.5, 2.0));
 
 qint64 changedAfterTwoFrames(SceneState scene, QSize units, double ratio)
 {

@@ -27,7 +27,10 @@ void ScreenSurface::place(const QRect& area)
     if (QScreen* screen = QGuiApplication::screenAt(area.center()))
         view_->windowHandle()->setScreen(screen);
     view_->setGeometry(area);
-    view_->showFullScreen();
+    // Shown without asking for the focus, as showFullScreen() would: the
+    // keys stay with the main window.
+    view_->setWindowState(view_->windowState() | Qt::WindowFullScreen);
+    view_->setVisible(true);
 }
 
 std::vector<QRect> screenAreasBut(const QScreen* except)

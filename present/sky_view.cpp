@@ -61,6 +61,8 @@ void SkyView::showFrame()
     frameEnd_ = FrameRenderer::stateAfter(frame_, frameStart_);
     const qreal ratio = devicePixelRatioF();
     damage_.setFrame(frame_, pixelSize(), ratio);
+    pendingPixels_ = pixelSize();
+    pendingRatio_ = ratio;
     pending_ = QRegion();
     for (const QRect& r : damage_.changed())
         pending_ += toUnits(r, ratio);
@@ -219,7 +221,8 @@ void SkyView::paintEvent(QPaintEvent* event)
     if (QImage* window = windowPixels(painter)) {
         // Asked for no more than the frame changed: the changed rectangles
         // themselves, rather than the many bands Qt's region cuts them into.
-        if (framePending_ && !frame_.calls().empty() && (event->region() - pending_).isEmpty())
+        if (framePending_ && !frame_.calls().empty() && (event->region() - pending_).isEmpty() &&
+            pendingPixels_ == pixelSize() && pendingRatio_ == devicePixelRatioF())
             drawChanged(*window);
         else
             drawInto(*window, event->region());

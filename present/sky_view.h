@@ -70,6 +70,10 @@ private:
     QImage image_;
     QRegion pending_;                // what the current frame still has to repaint
     std::array<QRect, 64> clips_{};  // a paint's rectangles, in pixels
+    // The size and ratio the changed rectangles were worked out for: after a
+    // move to a screen of another ratio they no longer say what to draw.
+    QSize pendingPixels_;
+    qreal pendingRatio_ = 0;
     bool framePending_ = false;
     bool paced_ = false;
     bool updateRequested_ = false;

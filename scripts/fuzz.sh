@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each: the scene core, then the
-# raster surface.
+# Builds the fuzz targets with clang and runs each: the scene core, the
+# raster surface, then the window-buffer presenter through event sequences.
 #   scripts/fuzz.sh [seconds]    (each; default 60; an hour is 3600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +8,11 @@ seconds=${1:-60}
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DCORVALEN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
+# Leaks in the system libraries Qt loads are not ours; the presenter's
+# fuzzer runs Qt on its offscreen platform, which wants a private folder.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+mkdir -p -m 700 "$build/runtime"
+export XDG_RUNTIME_DIR="$PWD/$build/runtime"
 
 # run <target> <max_len> [seed folder]
 run() {
@@ -19,5 +24,6 @@ run() {
   runs=$(grep -o 'number_of_executed_units: [0-9]*' "$log" | awk '{print $2}')
   echo "fuzz $target: ${runs:-?} inputs in ${seconds} s, no fault"
 }
-run scene_fuzzer 4096 fuzz/seeds
+run scene_fuzzer 4096 fuzz/seeds/scene
 run render_fuzzer 2048
+run sky_view_fuzzer 512 fuzz/seeds/sky-view

@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test: the suite on a plain
 # build and again under AddressSanitizer and UndefinedBehaviorSanitizer (with
 # half a minute of the sanitized program driven through every command and
-# size), a minute's fuzzing each of the scene core and of the raster surface,
-# and a one-minute soak of the program.
+# size), a minute's fuzzing each of the scene core, the raster surface and
+# the window-buffer presenter, and a one-minute soak of the program in every
+# mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -29,14 +30,14 @@ run_ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 echo "== the sanitized program through every command and size"
 SOAK_MEMORY_CHECK=0 scripts/soak.sh 30 build-asan
 
-echo "== fuzz the scene core and the raster surface, a minute each"
+echo "== fuzz the scene core, the raster surface and the presenter, a minute each"
 scripts/fuzz.sh 60
 
 # Resident memory means something only without the sanitizers' own
 # bookkeeping (ASan holds freed memory in quarantine), so the soak runs the
 # plain build; the sanitized suite above covers the same resizes and commands.
-echo "== soak the program"
+echo "== soak the program in every mode"
 scripts/soak.sh 60 build
 
-# Both suites, the sanitized drive, the two fuzzers and the soak.
-echo "$(( passed + 4 )) passed, 0 failed"
+# Both suites, the sanitized drive, the three fuzzers and the soak.
+echo "$(( passed + 5 )) passed, 0 failed"

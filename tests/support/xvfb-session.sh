@@ -14,8 +14,10 @@ begin_session() {
 }
 
 end_session() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+  # Under errexit a failed kill (the process already gone) would end the
+  # handler before the server is stopped.
+  [[ -n "$pid" ]] && { kill "$pid" 2>/dev/null || true; }
+  [[ -n "$XVFB_PID" ]] && { kill "$XVFB_PID" 2>/dev/null || true; }
   rm -rf "$work"
 }
 

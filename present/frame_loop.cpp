@@ -26,6 +26,8 @@ void FrameLoop::addSurface(FrameRecording& frame, Presenter& presenter)
 {
     surfaces_.push_back({&frame, &presenter});
     presenter.setExposureListener([this] { followExposure(); });
+    // A new surface needs its first frame, also under a still sky.
+    wake();
 }
 
 void FrameLoop::removeSurface(Presenter& presenter)
@@ -54,6 +56,21 @@ void FrameLoop::tick()
     frameTimer_.apply();
     for (const Surface& surface : surfaces_)
         surface.presenter->showFrame();
+    // Nothing in a clear sky moves and it draws no random numbers: the next
+    // frame would be this one again.
+    if (scene_.weather == WeatherKind::Clear)
+        timer_->stop();
+}
+
+void FrameLoop::wake()
+{
+    for (const Surface& surface : surfaces_) {
+        if (surface.presenter->isExposed()) {
+            if (!timer_->isActive())
+                timer_->start();
+            return;
+        }
+    }
 }
 
 void FrameLoop::followExposure()

@@ -20,7 +20,9 @@ struct FrameCounts;
 // is painted from the one scene state and random source at the surface's
 // size, and the surface's presenter shows what changed. The timer runs while
 // some surface is exposed and stops while none is, so a hidden or minimised
-// sky draws no random numbers and costs nothing.
+// sky draws no random numbers and costs nothing. A clear sky is the same
+// picture frame after frame: after its frame the timer stops until the
+// scene changes or a surface is shown again or resized.
 class FrameLoop final : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
 
     // One frame on every surface.
     void tick();
+    // The scene changed: make frames again if anyone sees them.
+    void wake();
 
 private:
     struct Surface {

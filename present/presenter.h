@@ -39,7 +39,8 @@ public:
     virtual void showFrame() = 0;
     // Whether anyone can see the surface; nobody needs frames while it is not.
     virtual bool isExposed() const = 0;
-    // Called whenever isExposed() may have changed.
+    // Called whenever isExposed() or frameSize() may have changed: a still sky
+    // needs a new frame then.
     virtual void setExposureListener(std::function<void()> listener) = 0;
     virtual const FrameCounts& counts() const = 0;
 };

@@ -104,6 +104,14 @@ bool SkyView::isExposed() const
     return window && window->isExposed();
 }
 
+void SkyView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Frames at the new size, also for a still sky.
+    if (exposureListener_)
+        exposureListener_();
+}
+
 void SkyView::showEvent(QShowEvent* event)
 {
     watchWindow();

@@ -96,6 +96,7 @@ void X11SkyWidget::resizeEvent(QResizeEvent* event)
 {
     followGeometry();
     QWidget::resizeEvent(event);
+    notifyExposure();  // frames at the new size, also for a still sky
 }
 
 void X11SkyWidget::showEvent(QShowEvent* event)

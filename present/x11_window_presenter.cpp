@@ -170,6 +170,7 @@ void X11WindowPresenter::setSize(QSize units, qreal ratio)
 {
     if (units == units_ && ratio == ratio_ && !image_.isNull())
         return;
+    const bool resized = units != units_;
     units_ = units;
     ratio_ = ratio;
     const QSize pixels = (QSizeF(units) * ratio).toSize();
@@ -190,6 +191,8 @@ void X11WindowPresenter::setSize(QSize units, qreal ratio)
     if (inFlight_ == 0)
         drawWhole();
     xcb_flush(connection_);
+    if (resized)
+        notifyExposure();  // frames at the new size, also for a still sky
 }
 
 void X11WindowPresenter::moveTo(QPoint pixels)

@@ -113,7 +113,13 @@ QTimer* Form1::timer() const { return loop_->timer(); }
 
 void Form1::Timer1_Timer() { loop_->tick(); }
 
-void Form1::mnuCR_Click() { PickRandomScene(scene_, random_); }
+void Form1::mnuCR_Click()
+{
+    PickRandomScene(scene_, random_);
+    sceneChanged();
+}
+
+void Form1::sceneChanged() { loop_->wake(); }
 
 void Form1::mnuAW_Click() { QMessageBox::information(this, "About Corvalen", aboutText()); }
 

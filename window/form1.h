@@ -38,7 +38,11 @@ public:
     FullScreenKeys& fullScreen() const { return *fullScreen_; }
 
     // The scene asked for on the command line, over the random pick.
-    void chooseScene(const SceneChoice& choice) { choice.applyTo(scene_); }
+    void chooseScene(const SceneChoice& choice)
+    {
+        choice.applyTo(scene_);
+        sceneChanged();
+    }
 
     // The tick: paints one whole frame and asks for it to be shown.
     void Timer1_Timer();
@@ -51,15 +55,49 @@ private:
 
     void mnuExit_Click();
     void mnuAW_Click();
-    void mnuRain_Click() { scene_.setWeather(WeatherKind::Rain); }
-    void mnuSnow_Click() { scene_.setWeather(WeatherKind::Snow); }
-    void mnuSun_Click() { scene_.setWeather(WeatherKind::Clear); }
-    void mnuArma_Click() { scene_.setWeather(WeatherKind::Armageddon); }
-    void mnuCloud_Click() { scene_.setWeather(WeatherKind::Cloudy); }
-    void mnuDay_Click() { scene_.setTimeOfDay(TimeOfDay::Day); }
-    void mnuNight_Click() { scene_.setTimeOfDay(TimeOfDay::Night); }
-    void mnuEven_Click() { scene_.setTimeOfDay(TimeOfDay::Evening); }
+    void mnuRain_Click()
+    {
+        scene_.setWeather(WeatherKind::Rain);
+        sceneChanged();
+    }
+    void mnuSnow_Click()
+    {
+        scene_.setWeather(WeatherKind::Snow);
+        sceneChanged();
+    }
+    void mnuSun_Click()
+    {
+        scene_.setWeather(WeatherKind::Clear);
+        sceneChanged();
+    }
+    void mnuArma_Click()
+    {
+        scene_.setWeather(WeatherKind::Armageddon);
+        sceneChanged();
+    }
+    void mnuCloud_Click()
+    {
+        scene_.setWeather(WeatherKind::Cloudy);
+        sceneChanged();
+    }
+    void mnuDay_Click()
+    {
+        scene_.setTimeOfDay(TimeOfDay::Day);
+        sceneChanged();
+    }
+    void mnuNight_Click()
+    {
+        scene_.setTimeOfDay(TimeOfDay::Night);
+        sceneChanged();
+    }
+    void mnuEven_Click()
+    {
+        scene_.setTimeOfDay(TimeOfDay::Evening);
+        sceneChanged();
+    }
     void mnuCR_Click();
+    // A still sky makes no frames until it is told the scene changed.
+    void sceneChanged();
 
     RandomSource& random_;
     SceneState scene_;

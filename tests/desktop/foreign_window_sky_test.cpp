@@ -100,11 +100,12 @@ void ForeignWindowSkyTest::framesFollowTheDesignedTimer_data()
 {
     QTest::addColumn<float>("weatherDraw");
     QTest::addColumn<int>("interval");
-    QTest::newRow("rain") << 0.0f << kFrameIntervalMs;
-    QTest::newRow("snow") << 0.3f << kFrameIntervalMs;
-    QTest::newRow("clear") << 0.5f << kFrameIntervalMs;
-    QTest::newRow("armageddon") << 0.7f << kFrameIntervalMs;
-    QTest::newRow("cloudy") << 0.9f << kCloudyIntervalMs;
+    QTest::addColumn<bool>("still");  // one frame, then no ticks
+    QTest::newRow("rain") << 0.0f << kFrameIntervalMs << false;
+    QTest::newRow("snow") << 0.3f << kFrameIntervalMs << false;
+    QTest::newRow("clear") << 0.5f << kFrameIntervalMs << true;
+    QTest::newRow("armageddon") << 0.7f << kFrameIntervalMs << false;
+    QTest::newRow("cloudy") << 0.9f << kCloudyIntervalMs << false;
 }
 // clang-format on
 
@@ -112,6 +113,7 @@ void ForeignWindowSkyTest::framesFollowTheDesignedTimer()
 {
     QFETCH(float, weatherDraw);
     QFETCH(int, interval);
+    QFETCH(bool, still);
     StartingWith random({weatherDraw, 0.1f});
     ForeignWindowSky sky(random, nullptr, QSize(120, 90));
     QVERIFY(QTest::qWaitForWindowExposed(sky.view()));
@@ -121,9 +123,11 @@ void ForeignWindowSkyTest::framesFollowTheDesignedTimer()
     // The ticks come from the timer by themselves, and each applies the
     // interval its frame asked for.
     QSignalSpy ticks(sky.timer(), &QTimer::timeout);
-    QTRY_VERIFY(ticks.count() >= 2);
+    QTRY_VERIFY(ticks.count() >= (still ? 1 : 2));
     QCOMPARE(sky.timer()->interval(), interval);
     QVERIFY(!sky.lastFrame().calls().empty());
+    // A clear sky's next frame would be the same picture: no more ticks.
+    QCOMPARE(sky.timer()->isActive(), !still);
 }
 
 void ForeignWindowSkyTest::skyFillsTheWindowAndFollowsItsSize()

@@ -70,6 +70,7 @@ private slots:
     void theTimerRunsWhileASurfaceIsExposed();
     void theIntervalIsTheOneThePainterAskedForLast();
     void anUnchangedIntervalLeavesTheTimerRunning();
+    void aClearSkyTicksOnlyWhenSomethingChanges();
 };
 
 void FrameLoopTest::everySurfaceGetsAFrameAtItsOwnSize()
@@ -200,6 +201,37 @@ void FrameLoopTest::anUnchangedIntervalLeavesTheTimerRunning()
     frameTimer.apply();
     QCOMPARE(timer.interval(), kCloudyIntervalMs);
     QVERIFY(timer.isActive());
+}
+
+void FrameLoopTest::aClearSkyTicksOnlyWhenSomethingChanges()
+{
+    SceneState scene{WeatherKind::Clear, TimeOfDay::Night};
+    DefaultRandomSource random(9);
+    FrameLoop loop(scene, random);
+    FrameRecording frame;
+    FakeSurface surface(QSize(100, 80));
+    loop.addSurface(frame, surface);
+    loop.timer()->start();
+
+    loop.tick();
+    QVERIFY(!loop.timer()->isActive());  // the next frame would be the same
+    // Shown again or resized, the surface gets a frame; then the ticks stop again.
+    surface.setExposed(true);
+    QVERIFY(loop.timer()->isActive());
+    loop.tick();
+    QVERIFY(!loop.timer()->isActive());
+    // A scene that moves ticks on.
+    scene.setWeather(WeatherKind::Snow);
+    loop.wake();
+    QVERIFY(loop.timer()->isActive());
+    loop.tick();
+    QVERIFY(loop.timer()->isActive());
+    // Nobody sees it: a scene change does not start the ticks.
+    surface.setExposed(false);
+    QVERIFY(!loop.timer()->isActive());
+    scene.setWeather(WeatherKind::Rain);
+    loop.wake();
+    QVERIFY(!loop.timer()->isActive());
 }
 
 }  // namespace corvalen

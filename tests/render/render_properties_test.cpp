@@ -88,6 +88,39 @@ TEST(OffsetImage, ADiscHalfAPhaseOffOnTheNegativeSideMovesExactly)
     }
 }
 
+// A stamped disc wholly inside the image is copied without clipping; cut by
+// the image's left edge it goes row by row through the clip. Both must give
+// the same pixels where both lie on the image, down to the stamp's last row
+// and column, at every radius and sub-pixel phase.
+TEST(OffsetImage, AStampedDiscInsideTheImageEqualsOneCutByItsEdge)
+{
+    DiscStamps stamps;
+    testing::FaultLog fault;
+    constexpr int kShift = 58;
+    for (float radius = 2.5f; radius <= 30.0f; radius += 0.875f) {
+        for (int phaseX = 0; phaseX < DiscStamps::kPhases; ++phaseX) {
+            for (int phaseY = 0; phaseY < DiscStamps::kPhases; ++phaseY) {
+                const float x = 60.0f + static_cast<float>(phaseX) / DiscStamps::kPhases;
+                const float y = 50.0f + static_cast<float>(phaseY) / DiscStamps::kPhases;
+                auto draw = [&](float dx) {
+                    return [=](DrawingSurface& s) {
+                        s.setBackColor(rgb(0, 0, 0));
+                        s.setFillStyle(kFillSolid);
+                        s.setFillColor(rgb(255, 255, 255));
+                        s.circle(x + dx, y, radius, rgb(255, 255, 255));
+                    };
+                };
+                const QImage inside = testing::rasterImage(100, 100, 1, stamps, draw(0));
+                const QImage cut = testing::rasterImage(100, 100, 1, stamps, draw(-kShift));
+                const int width = 100 - kShift;
+                if (inside.copy(kShift, 0, width, 100) != cut.copy(0, 0, width, 100))
+                    fault("radius ", radius, " phase ", phaseX, ",", phaseY);
+            }
+        }
+    }
+    EXPECT_EQ(fault.count, 0) << fault.text.str();
+}
+
 // Erases at once, for comparison with the surface's own waiting erase.
 class EraseAtOnce final : public DrawingSurface {
 public:

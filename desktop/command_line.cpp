@@ -16,8 +16,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     bool modeGiven = false;
     auto chooseMode = [&](RunMode mode, std::string_view option) {
         if (modeGiven) {
-            line.error = "'" + std::string(option) +
-                         "' after another mode: give only one of " + std::string(kModes);
+            line.error = "'" + std::string(option) + "' after another mode: give only one of " +
+                         std::string(kModes);
             return false;
         }
         modeGiven = true;
@@ -30,8 +30,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     std::string value;
     auto valueOption = [&](std::size_t& i, std::string_view name, std::string_view what) {
         const std::string_view arg = args[i];
-        if (arg != name && !(arg.starts_with(name) && arg.size() > name.size() &&
-                             arg[name.size()] == '='))
+        if (arg != name &&
+            !(arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '='))
             return false;
         if (arg != name)
             value = arg.substr(name.size() + 1);
@@ -133,7 +133,8 @@ std::optional<std::uint32_t> parseWindowId(std::string_view text)
 
 std::string usageText()
 {
-    return "Usage: corvalen [--fullscreen [--all-monitors] | --root | --window-id ID | --wallpaper]\n"
+    return "Usage: corvalen [--fullscreen [--all-monitors] | --root | --window-id ID | "
+           "--wallpaper]\n"
            "                [--weather NAME] [--time NAME]\n"
            "An animated sky.\n"
            "\n"

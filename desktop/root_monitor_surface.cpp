@@ -1,6 +1,5 @@
 #include "root_monitor_surface.h"
 
-
 namespace corvalen {
 
 RootMonitorSurface::RootMonitorSurface(QWindow* root, const QRect& pixels)

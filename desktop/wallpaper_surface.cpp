@@ -1,5 +1,7 @@
 #include "wallpaper_surface.h"
 
+#include "xcb_pointer.h"
+
 #include "sky_view.h"
 
 #include <QCoreApplication>
@@ -13,12 +15,6 @@
 namespace corvalen {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
@@ -37,10 +33,10 @@ void markAsDesktop(xcb_connection_t* connection, xcb_window_t window)
     const xcb_atom_t type = atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
                         atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
-    const std::array<xcb_atom_t, 4> states{
-        atom(connection, "_NET_WM_STATE_BELOW"), atom(connection, "_NET_WM_STATE_STICKY"),
-        atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-        atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const std::array<xcb_atom_t, 4> states{atom(connection, "_NET_WM_STATE_BELOW"),
+                                           atom(connection, "_NET_WM_STATE_STICKY"),
+                                           atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                           atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
                         atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());

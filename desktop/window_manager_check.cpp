@@ -1,5 +1,7 @@
 #include "window_manager_check.h"
 
+#include "xcb_pointer.h"
+
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -9,17 +11,10 @@ namespace corvalen {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeDeleter>;
-
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name)
 {
     const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data()),
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data()),
         nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -31,8 +26,7 @@ xcb_window_t checkWindowOf(xcb_connection_t* connection, xcb_window_t window, xc
     // never reaches the toolkit's error handler.
     xcb_generic_error_t* error = nullptr;
     const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1),
-        &error));
+        connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), &error));
     const XcbPointer<xcb_generic_error_t> discarded(error);
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) < 4)

@@ -1,5 +1,7 @@
 #include "x11_monitors.h"
 
+#include "xcb_pointer.h"
+
 #include <xcb/randr.h>
 
 #include <QCoreApplication>
@@ -12,15 +14,10 @@ namespace corvalen {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeDeleter>;
-
 bool hasMonitors(xcb_connection_t* connection)
 {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_randr_id);
     if (!extension || !extension->present)
         return false;
     const XcbPointer<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
@@ -71,21 +68,17 @@ X11MonitorWatch::X11MonitorWatch(xcb_connection_t* connection, xcb_window_t root
     if (hasMonitors(connection)) {
         randrEvents_ = xcb_get_extension_data(connection, &xcb_randr_id)->first_event;
         // The toolkit asks for these too; asking for the same set keeps its own.
-        xcb_randr_select_input(connection, root,
-                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+        xcb_randr_select_input(
+            connection, root,
+            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
         xcb_flush(connection);
     }
     monitors_ = x11Monitors(connection, root);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11MonitorWatch::~X11MonitorWatch()
-{
-    QCoreApplication::instance()->removeNativeEventFilter(this);
-}
+X11MonitorWatch::~X11MonitorWatch() { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
 bool X11MonitorWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {

@@ -1,5 +1,7 @@
 #include "x11_window_check.h"
 
+#include "xcb_pointer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,13 +9,6 @@
 namespace corvalen {
 
 namespace {
-
-// xcb hands out replies and errors that the caller frees with free().
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 const xcb_screen_t* screenWithRoot(xcb_connection_t* connection, xcb_window_t root)
 {

@@ -228,14 +228,33 @@ public:
 
     // Waits for the open drop-down to change from this one (to another, or
     // to none) and returns the new one.
+    // The drop-down that takes the place of `previous` once it shows; empty
+    // if none does within the time. (Between the two, for a moment, none is
+    // open: that is not the answer.)
     QRect nextPopup(const QRect& previous) const
     {
         QElapsedTimer clock;
         clock.start();
-        QRect now = previous;
-        while (now == previous && clock.elapsed() < 5000)
-            now = popupGeometry(0);
-        return now;
+        do {
+            const QRect now = popupGeometry(0);
+            if (!now.isEmpty() && now != previous)
+                return now;
+            QThread::msleep(20);
+        } while (clock.elapsed() < 5000);
+        return {};
+    }
+
+    // Whether every drop-down has closed within the time.
+    bool popupsClose() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            if (popupGeometry(0).isEmpty())
+                return true;
+            QThread::msleep(20);
+        } while (clock.elapsed() < 5000);
+        return false;
     }
 
     QRect windowGeometry() const { return geometryOf(window); }
@@ -414,7 +433,7 @@ void EndToEndTest::keyboardReachesTheRandomChoice()
                      qPrintable("Right did not open " + kBar[next]));
         }
         QVERIFY(s.press("Right"));
-        QVERIFY2(s.nextPopup(popup).isEmpty(), "a drop-down stayed open on the random choice");
+        QVERIFY2(s.popupsClose(), "a drop-down stayed open on the random choice");
         QVERIFY(s.press("Return"));
         changed = s.waitFor([](const QImage& img) { return !Session::skyIs(kNightSky)(img); }, 300);
     }

@@ -23,10 +23,10 @@ enum class RunMode {
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
-    std::string windowId;  // --window-id's value, as given: checked once X is open
+    std::string windowId;      // --window-id's value, as given: checked once X is open
     bool allMonitors = false;  // a sky on every monitor (--root and --wallpaper always do)
     SceneChoice scene;         // --weather and --time
-    std::string error;     // a usage error (exit status 2), empty when none
+    std::string error;         // a usage error (exit status 2), empty when none
 };
 
 // Reads the arguments after the program's name.

@@ -1,36 +1,39 @@
 #include "screen_surfaces.h"
 
-#include "sky_view.h"
+#include "presenter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 
 namespace corvalen {
 
-ScreenSurface::ScreenSurface(const QRect& area) : view_(std::make_unique<SkyView>(frame()))
+ScreenSurface::ScreenSurface(const QRect& area)
+    : window_(std::make_unique<QWidget>()), sky_(makeSkySurface(frame(), window_.get()))
 {
-    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    view_->setAttribute(Qt::WA_ShowWithoutActivating);
-    view_->setFocusPolicy(Qt::NoFocus);
-    view_->setWindowTitle("Corvalen");
-    view_->winId();  // the window, so it can be put on its screen before it shows
+    fillWith(*window_, *sky_.widget);
+    window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    window_->setFocusPolicy(Qt::NoFocus);
+    window_->setWindowTitle("Corvalen");
+    window_->winId();  // the window, so it can be put on its screen before it shows
     place(area);
 }
 
 ScreenSurface::~ScreenSurface() = default;
 
-Presenter& ScreenSurface::presenter() { return *view_; }
+Presenter& ScreenSurface::presenter() { return *sky_.presenter; }
 
 void ScreenSurface::place(const QRect& area)
 {
     if (QScreen* screen = QGuiApplication::screenAt(area.center()))
-        view_->windowHandle()->setScreen(screen);
-    view_->setGeometry(area);
+        window_->windowHandle()->setScreen(screen);
+    window_->setGeometry(area);
     // Shown without asking for the focus, as showFullScreen() would: the
     // keys stay with the main window.
-    view_->setWindowState(view_->windowState() | Qt::WindowFullScreen);
-    view_->setVisible(true);
+    window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
+    window_->setVisible(true);
 }
 
 std::vector<QRect> screenAreasBut(const QScreen* except)

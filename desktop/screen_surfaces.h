@@ -1,15 +1,15 @@
 #pragma once
 
 #include "monitor_surfaces.h"
+#include "sky_surface.h"
 
 #include <memory>
 #include <vector>
 
 class QScreen;
+class QWidget;
 
 namespace corvalen {
-
-class SkyView;
 
 // The sky alone, full screen on one of the toolkit's screens (X11 or
 // Wayland), beside the main window on another: no menus, and it never
@@ -22,10 +22,10 @@ public:
 
     Presenter& presenter() override;
     void place(const QRect& area) override;
-    SkyView* view() const { return view_.get(); }
 
 private:
-    std::unique_ptr<SkyView> view_;
+    std::unique_ptr<QWidget> window_;
+    SkySurface sky_;
 };
 
 // The areas of the toolkit's screens but one (the main window's), in the

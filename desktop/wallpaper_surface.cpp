@@ -2,9 +2,8 @@
 
 #include "xcb_pointer.h"
 
-#include "sky_view.h"
-
 #include <QCoreApplication>
+#include <QWidget>
 #include <QtMath>
 
 #include <array>
@@ -57,8 +56,11 @@ void markAsDesktop(xcb_connection_t* connection, xcb_window_t window)
 }  // namespace
 
 WallpaperSurface::WallpaperSurface(xcb_connection_t* connection, const QRect& pixels)
-    : connection_(connection), view_(std::make_unique<SkyView>(frame()))
+    : connection_(connection),
+      view_(std::make_unique<QWidget>()),
+      sky_(makeSkySurface(frame(), view_.get()))
 {
+    fillWith(*view_, *sky_.widget);
     view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                           Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnBottomHint);
     // The toolkit's own name for the type, so it never writes another.
@@ -85,21 +87,21 @@ void WallpaperSurface::place(const QRect& pixels)
                        qCeil(pixels.width() / ratio), qCeil(pixels.height() / ratio));
 }
 
-QSize WallpaperSurface::frameSize() const { return view_->frameSize(); }
+QSize WallpaperSurface::frameSize() const { return sky_.presenter->frameSize(); }
 
-qreal WallpaperSurface::devicePixelRatio() const { return view_->devicePixelRatio(); }
+qreal WallpaperSurface::devicePixelRatio() const { return sky_.presenter->devicePixelRatio(); }
 
-void WallpaperSurface::showFrame() { view_->showFrame(); }
+void WallpaperSurface::showFrame() { sky_.presenter->showFrame(); }
 
-bool WallpaperSurface::isExposed() const { return !covered_ && view_->isExposed(); }
+bool WallpaperSurface::isExposed() const { return !covered_ && sky_.presenter->isExposed(); }
 
 void WallpaperSurface::setExposureListener(std::function<void()> listener)
 {
     listener_ = std::move(listener);
-    view_->setExposureListener(listener_);
+    sky_.presenter->setExposureListener(listener_);
 }
 
-const FrameCounts& WallpaperSurface::counts() const { return view_->counts(); }
+const FrameCounts& WallpaperSurface::counts() const { return sky_.presenter->counts(); }
 
 bool WallpaperSurface::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {

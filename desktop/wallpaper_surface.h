@@ -2,6 +2,7 @@
 
 #include "monitor_surfaces.h"
 #include "presenter.h"
+#include "sky_surface.h"
 
 #include <xcb/xcb.h>
 
@@ -10,8 +11,6 @@
 #include <memory>
 
 namespace corvalen {
-
-class SkyView;
 
 // The sky as the desktop's background on one monitor: a window of its own
 // that the window manager keeps under every other window, on every
@@ -29,7 +28,6 @@ public:
 
     Presenter& presenter() override { return *this; }
     void place(const QRect& pixels) override;
-    SkyView* view() const { return view_.get(); }
 
     QSize frameSize() const override;
     qreal devicePixelRatio() const override;
@@ -44,7 +42,8 @@ public:
 
 private:
     xcb_connection_t* connection_;
-    std::unique_ptr<SkyView> view_;
+    std::unique_ptr<QWidget> view_;  // the top-level window
+    SkySurface sky_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     bool covered_ = false;
     std::function<void()> listener_;

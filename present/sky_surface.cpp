@@ -5,6 +5,7 @@
 #include "x11_window_presenter.h"
 
 #include <QGuiApplication>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -23,6 +24,14 @@ SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
     }
     auto* view = new SkyView(frame, parent);
     return {view, view};
+}
+
+void fillWith(QWidget& window, QWidget& area)
+{
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(&area);
 }
 
 }  // namespace corvalen

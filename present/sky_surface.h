@@ -18,4 +18,7 @@ struct SkySurface {
 // they are, the toolkit's window buffer (SkyView), saying why on stderr.
 SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent);
 
+// Lays the client area out over the whole of a window of its own.
+void fillWith(QWidget& window, QWidget& area);
+
 }  // namespace corvalen

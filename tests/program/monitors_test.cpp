@@ -588,17 +588,22 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     QCOMPARE(wm.mapped().size(), 2);
     // Every property a window manager reads when asked to map the window
     // was set before the window asked, and not changed after.
+    // The windows the window manager was asked to map: the sky's own child
+    // windows inside them are mapped too, but no manager sees those.
+    QStringList topLevels;
+    for (const WatchingWindowManager::Seen& seen : wm.mapped())
+        topLevels << QString("0x%1").arg(seen.window, 8, 16, QChar('0'));
     QFile requests(log);
-    QVERIFY2(waitUntil([&] {
-                 requests.open(QIODevice::ReadOnly);
-                 const bool both =
-                     mappedWindows(QString::fromLatin1(requests.readAll())).size() >= 2;
-                 requests.close();
-                 return both;
-             }),
-             "xtrace logged no two windows mapped");
-    requests.open(QIODevice::ReadOnly);
-    const QList<MappedWindow> mapped = mappedWindows(QString::fromLatin1(requests.readAll()));
+    QList<MappedWindow> mapped;
+    QVERIFY2(
+        waitUntil([&] {
+            requests.open(QIODevice::ReadOnly);
+            mapped = mappedWindows(QString::fromLatin1(requests.readAll()));
+            requests.close();
+            mapped.removeIf([&](const MappedWindow& w) { return !topLevels.contains(w.window); });
+            return mapped.size() >= 2;
+        }),
+        "xtrace logged no two windows mapped");
     QCOMPARE(mapped.size(), 2);
     for (const MappedWindow& w : mapped) {
         const QString before = w.before.join(' ');

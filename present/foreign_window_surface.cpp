@@ -14,7 +14,8 @@ namespace corvalen {
 ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size)
     : parent_(parent)
 {
-    if (parent && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (parent && QGuiApplication::platformName() == QLatin1String("xcb") &&
+        !toolkitDrawingAsked()) {
         if (const auto why = x11PresenterUnusable()) {
             std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n",
                          why->c_str());

@@ -13,7 +13,7 @@ namespace corvalen {
 
 SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !toolkitDrawingAsked()) {
         if (const auto why = x11PresenterUnusable()) {
             std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n",
                          why->c_str());

@@ -68,6 +68,11 @@ const xcb_screen_t* screenWithRoot(xcb_connection_t* connection, xcb_window_t ro
 
 }  // namespace
 
+bool toolkitDrawingAsked()
+{
+    return qEnvironmentVariable("CORVALEN_DRAW") == QLatin1String("toolkit");
+}
+
 std::optional<std::string> x11PresenterUnusable()
 {
     xcb_connection_t* connection = toolkitConnection();

@@ -29,6 +29,12 @@ class FrameRecording;
 // or a screen visual whose pixels are not 32-bit xRGB), or nothing.
 std::optional<std::string> x11PresenterUnusable();
 
+// CORVALEN_DRAW=toolkit asks for the toolkit's window buffer instead of the
+// sky's own X window, for tools between the program and the server that
+// cannot follow shared-memory completion events (xtrace loses the
+// connection on them now and then).
+bool toolkitDrawingAsked();
+
 // The sky on an X window of its own, a child of `parent`, made on the
 // toolkit's xcb connection and filled from an image the program keeps: in
 // shared memory (MIT-SHM) where the server offers it, else sent in put-image

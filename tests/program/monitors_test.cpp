@@ -572,6 +572,9 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     const QString traced = freeDisplay();
     QProcessEnvironment env = x.environment();
     env.insert("DISPLAY", traced);
+    // xtrace loses the connection now and then on shared-memory completion
+    // events: the window's properties are what is traced here.
+    env.insert("CORVALEN_DRAW", "toolkit");
     Program run(env, {"--wallpaper", "--weather", "clear", "--time", "day"});
     run.program.kill();  // only its environment was wanted
     run.program.waitForFinished(5000);
@@ -649,7 +652,7 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     QFile children(QString("/proc/%1/task/%1/children").arg(run.program.processId()));
     QVERIFY(children.open(QIODevice::ReadOnly));
     const pid_t program = children.readAll().trimmed().split(' ').first().toInt();
-    QVERIFY(program > 0);
+    QVERIFY2(program > 0, qPrintable("the program is gone: " + run.errors()));
     ::kill(program, SIGTERM);
     QVERIFY2(waitUntil([&] {
                  QFile stat(QString("/proc/%1/stat").arg(program));

@@ -564,69 +564,90 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
     QVERIFY2(x.started(), qPrintable("Xorg with the dummy driver did not start: " + x.log()));
     const Layout layout{QRect(0, 0, 1024, 768), QRect(1024, 0, 640, 480)};
     QVERIFY(x.setLayout(layout));
+    {
+        WatchingWindowManager wm(x.display());
+        QVERIFY2(wm.valid(), "the test could not be the window manager");
+        // Through xtrace, which logs every request in the order the server gets it.
+        QTemporaryDir dir;
+        const QString log = dir.filePath("requests");
+        const QString traced = freeDisplay();
+        QProcessEnvironment env = x.environment();
+        env.insert("DISPLAY", traced);
+        // xtrace loses the connection now and then on shared-memory completion
+        // events: the window's properties are what is traced here, so neither the
+        // sky nor the toolkit's window buffer goes through shared memory.
+        env.insert("CORVALEN_DRAW", "toolkit");
+        env.insert("QT_XCB_NO_MITSHM", "1");
+        Program run(env, {"--wallpaper", "--weather", "clear", "--time", "day"});
+        run.program.kill();  // only its environment was wanted
+        run.program.waitForFinished(5000);
+        run.program.setProcessEnvironment(env);
+        run.program.start("xtrace",
+                          {"-n", "-d", x.display(), "-D", traced, "-o", log, "--", CORVALEN_PATH,
+                           "--wallpaper", "--weather", "clear", "--time", "day"});
+        QVERIFY(run.program.waitForStarted(10000));
+        QVERIFY2(waitUntil([&] {
+                     wm.handleEvents();
+                     return wm.mapped().size() >= 2;
+                 }),
+                 qPrintable("fewer than two windows asked to be mapped: " + run.errors()));
+        QCOMPARE(wm.mapped().size(), 2);
+        // Every property a window manager reads when asked to map the window
+        // was set before the window asked, and not changed after.
+        // The windows the window manager was asked to map: the sky's own child
+        // windows inside them are mapped too, but no manager sees those.
+        QStringList topLevels;
+        for (const WatchingWindowManager::Seen& seen : wm.mapped())
+            topLevels << QString("0x%1").arg(seen.window, 8, 16, QChar('0'));
+        QFile requests(log);
+        QList<MappedWindow> mapped;
+        QVERIFY2(waitUntil([&] {
+                     requests.open(QIODevice::ReadOnly);
+                     mapped = mappedWindows(QString::fromLatin1(requests.readAll()));
+                     requests.close();
+                     mapped.removeIf(
+                         [&](const MappedWindow& w) { return !topLevels.contains(w.window); });
+                     return mapped.size() >= 2;
+                 }),
+                 "xtrace logged no two windows mapped");
+        QCOMPARE(mapped.size(), 2);
+        for (const MappedWindow& w : mapped) {
+            const QString before = w.before.join(' ');
+            QVERIFY2(before.contains(R"(_NET_WM_WINDOW_TYPE=0x)") &&
+                         before.contains(R"(("_NET_WM_WINDOW_TYPE_DESKTOP");)"),
+                     qPrintable(w.window + ": " + before));
+            for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY",
+                                      "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+                QVERIFY2(before.contains(state), qPrintable(w.window + ": " + before));
+            QVERIFY2(before.contains("_NET_WM_DESKTOP=0xffffffff"),
+                     qPrintable(w.window + ": " + before));
+            QVERIFY2(w.after.isEmpty(),
+                     qPrintable(w.window + " set after mapping: " + w.after.join(' ')));
+        }
+        // And the window manager saw them so.
+        for (const WatchingWindowManager::Seen& seen : wm.mapped()) {
+            QCOMPARE(seen.types, QList<QString>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
+            QCOMPARE(seen.desktop, 0xFFFFFFFFu);
+            QVERIFY2(!seen.takesFocus, "the wallpaper would take the focus");
+        }
+        // xtrace, a tool between the program and the server, loses the
+        // connection now and then on large image requests: the traced run
+        // is only for the requests. End the program, then xtrace.
+        QFile children(QString("/proc/%1/task/%1/children").arg(run.program.processId()));
+        if (children.open(QIODevice::ReadOnly))
+            if (const pid_t program = children.readAll().trimmed().split(' ').first().toInt())
+                ::kill(program, SIGKILL);
+    }
+
+    // The rest without xtrace, drawing as it always does.
     WatchingWindowManager wm(x.display());
-    QVERIFY2(wm.valid(), "the test could not be the window manager");
-    // Through xtrace, which logs every request in the order the server gets it.
-    QTemporaryDir dir;
-    const QString log = dir.filePath("requests");
-    const QString traced = freeDisplay();
-    QProcessEnvironment env = x.environment();
-    env.insert("DISPLAY", traced);
-    // xtrace loses the connection now and then on shared-memory completion
-    // events: the window's properties are what is traced here.
-    env.insert("CORVALEN_DRAW", "toolkit");
-    Program run(env, {"--wallpaper", "--weather", "clear", "--time", "day"});
-    run.program.kill();  // only its environment was wanted
-    run.program.waitForFinished(5000);
-    run.program.setProcessEnvironment(env);
-    run.program.start("xtrace",
-                      {"-n", "-d", x.display(), "-D", traced, "-o", log, "--", CORVALEN_PATH,
-                       "--wallpaper", "--weather", "clear", "--time", "day"});
-    QVERIFY(run.program.waitForStarted(10000));
+    QVERIFY2(wm.valid(), "the test could not be the window manager again");
+    Program run(x.environment(), {"--wallpaper", "--weather", "clear", "--time", "day"});
     QVERIFY2(waitUntil([&] {
                  wm.handleEvents();
                  return wm.mapped().size() >= 2;
              }),
              qPrintable("fewer than two windows asked to be mapped: " + run.errors()));
-    QCOMPARE(wm.mapped().size(), 2);
-    // Every property a window manager reads when asked to map the window
-    // was set before the window asked, and not changed after.
-    // The windows the window manager was asked to map: the sky's own child
-    // windows inside them are mapped too, but no manager sees those.
-    QStringList topLevels;
-    for (const WatchingWindowManager::Seen& seen : wm.mapped())
-        topLevels << QString("0x%1").arg(seen.window, 8, 16, QChar('0'));
-    QFile requests(log);
-    QList<MappedWindow> mapped;
-    QVERIFY2(
-        waitUntil([&] {
-            requests.open(QIODevice::ReadOnly);
-            mapped = mappedWindows(QString::fromLatin1(requests.readAll()));
-            requests.close();
-            mapped.removeIf([&](const MappedWindow& w) { return !topLevels.contains(w.window); });
-            return mapped.size() >= 2;
-        }),
-        "xtrace logged no two windows mapped");
-    QCOMPARE(mapped.size(), 2);
-    for (const MappedWindow& w : mapped) {
-        const QString before = w.before.join(' ');
-        QVERIFY2(before.contains(R"(_NET_WM_WINDOW_TYPE=0x)") &&
-                     before.contains(R"(("_NET_WM_WINDOW_TYPE_DESKTOP");)"),
-                 qPrintable(w.window + ": " + before));
-        for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY",
-                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
-            QVERIFY2(before.contains(state), qPrintable(w.window + ": " + before));
-        QVERIFY2(before.contains("_NET_WM_DESKTOP=0xffffffff"),
-                 qPrintable(w.window + ": " + before));
-        QVERIFY2(w.after.isEmpty(),
-                 qPrintable(w.window + " set after mapping: " + w.after.join(' ')));
-    }
-    // And the window manager saw them so.
-    for (const WatchingWindowManager::Seen& seen : wm.mapped()) {
-        QCOMPARE(seen.types, QList<QString>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
-        QCOMPARE(seen.desktop, 0xFFFFFFFFu);
-        QVERIFY2(!seen.takesFocus, "the wallpaper would take the focus");
-    }
     // One window over each monitor.
     auto areas = [&] {
         wm.handleEvents();
@@ -648,17 +669,9 @@ void MonitorsTest::wallpaperIsADesktopWindowPerMonitor()
                                 .arg(monitor.center().x())
                                 .arg(monitor.center().y())));
     }
-    // The program is xtrace's child: end it, and xtrace with it.
-    QFile children(QString("/proc/%1/task/%1/children").arg(run.program.processId()));
-    QVERIFY(children.open(QIODevice::ReadOnly));
-    const pid_t program = children.readAll().trimmed().split(' ').first().toInt();
-    QVERIFY2(program > 0, qPrintable("the program is gone: " + run.errors()));
-    ::kill(program, SIGTERM);
-    QVERIFY2(waitUntil([&] {
-                 QFile stat(QString("/proc/%1/stat").arg(program));
-                 return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-             }),
-             "the program did not end on SIGTERM");
+    run.signal(SIGTERM);
+    QVERIFY2(run.endsWith(0),
+             qPrintable("the wallpaper did not end with 0 on SIGTERM: " + run.errors()));
 }
 
 void MonitorsTest::wallpaperStaysBelowUnderOpenbox()

@@ -3,7 +3,7 @@
 namespace corvalen {
 
 RootMonitorSurface::RootMonitorSurface(QWindow* root, const QRect& pixels)
-    : surface_(frame(), root, pixels.size())
+    : surface_(frame(), root, pixels.size(), true)
 {
     place(pixels);
     surface_.lower();

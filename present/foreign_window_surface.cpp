@@ -11,10 +11,11 @@
 
 namespace corvalen {
 
-ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size)
+ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size,
+                                           bool ownXWindow)
     : parent_(parent)
 {
-    if (parent && QGuiApplication::platformName() == QLatin1String("xcb") &&
+    if (ownXWindow && parent && QGuiApplication::platformName() == QLatin1String("xcb") &&
         !toolkitDrawingAsked()) {
         if (const auto why = x11PresenterUnusable()) {
             std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n",

@@ -106,6 +106,9 @@ start_program() {
   run_count=$(( run_count + 1 ))
   stats="$work/frames-$run_count"
   errors="$work/stderr-$run_count"
+  run_args="$*"
+  still=0
+  [[ " $* " == *" --weather clear "* ]] && still=1
   CORVALEN_FRAME_STATS="$stats" "$program" "$@" 2>"$errors" &
   pid=$!
   wait_for 10 test -s "$stats" || fail "$mode: no frame statistics from: corvalen $*"
@@ -133,9 +136,12 @@ show_errors() { [[ -s "$errors" ]] && sed 's/^/  stderr: /' "$errors" >&2 || tru
 # two of the statistics' half-second writes.
 check_repaints() {
   local before
+  # A clear sky makes no frames after its first until something changes what
+  # it must show; the tests check its pictures, the soak only that it lives.
+  (( still )) && return 0
   before=$(presented)
   wait_for 3 bash -c "(( \$(sed -n 's/.*presented=\([0-9]*\).*/\1/p' '$stats') > $before ))" ||
-    fail "$mode: the sky stopped repainting after $1 (frames $before -> $(presented))"
+    fail "$mode: the sky stopped repainting after $1 (frames $before -> $(presented); corvalen $run_args)"
 }
 
 # After each cycle: the memory against the process's warm-up peak.

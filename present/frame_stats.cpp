@@ -3,9 +3,10 @@
 #include "frame_loop.h"
 #include "presenter.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 #include <chrono>
+#include <cstdio>
 
 namespace corvalen {
 
@@ -18,8 +19,12 @@ FrameStats::FrameStats(const FrameLoop& loop, QString path, QObject* parent)
 
 void FrameStats::write() const
 {
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside and renamed over, so a reader never sees half a line;
+    // not synced to disk (as QSaveFile would), which would wake the program
+    // several times per write and spoil the wakeup counts it serves.
+    const QString temporary = path_ + QLatin1String(".new");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     // The count with the time it was taken, so rates need no timing of their own.
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -29,7 +34,8 @@ void FrameStats::write() const
     file.write("ticks=" + QByteArray::number(counts.ticks) +
                " rendered=" + QByteArray::number(counts.rendered) + " presented=" +
                QByteArray::number(counts.presented) + " ns=" + QByteArray::number(now) + "\n");
-    file.commit();
+    file.close();
+    std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData());
 }
 
 }  // namespace corvalen

@@ -3,14 +3,10 @@
 #include "command_line.h"
 #include "foreign_window_sky.h"
 #include "foreign_window_watch.h"
-#include "frame_loop.h"
 #include "frame_stats.h"
-#include "monitor_surfaces.h"
-#include "random_source.h"
 #include "root_monitor_surface.h"
-#include "scene_state.h"
+#include "sky_per_monitor.h"
 #include "termination_signals.h"
-#include "x11_monitors.h"
 #include "x11_window_check.h"
 
 #include <QGuiApplication>
@@ -29,38 +25,6 @@ int refuse(const std::string& why)
 {
     std::fprintf(stderr, "corvalen: %s\n", why.c_str());
     return 1;
-}
-
-// The root window: a sky of its own on every monitor, each at that
-// monitor's size, all from one scene, one random source and one frame loop.
-int runOnRootMonitors(xcb_connection_t* connection, xcb_window_t root, const CommandLine& line,
-                      RandomSource& random, TerminationSignals& termination)
-{
-    SceneState scene;
-    random.seedFromClock();
-    PickRandomScene(scene, random);
-    line.scene.applyTo(scene);
-    FrameLoop loop(scene, random);
-    // The wrapper only names the window: deleting it leaves the window alone.
-    const std::unique_ptr<QWindow> rootWindow(QWindow::fromWinId(root));
-    X11MonitorWatch monitors(connection, root);
-    MonitorSurfaces skies(loop, [&](const QRect& pixels) {
-        return std::make_unique<RootMonitorSurface>(rootWindow.get(), pixels);
-    });
-    skies.follow(monitors.monitors());
-    QObject::connect(&monitors, &X11MonitorWatch::changed, &loop,
-                     [&] { skies.follow(monitors.monitors()); });
-    QObject::connect(&termination, &TerminationSignals::received, &loop, [&loop] {
-        loop.timer()->stop();
-        QCoreApplication::exit(0);
-    });
-    termination.watch();
-    loop.timer()->start();
-
-    std::unique_ptr<FrameStats> stats;
-    if (const QString path = qEnvironmentVariable("CORVALEN_FRAME_STATS"); !path.isEmpty())
-        stats = std::make_unique<FrameStats>(loop, path);
-    return QCoreApplication::exec();
 }
 
 }  // namespace
@@ -94,8 +58,15 @@ int runInForeignWindow(const CommandLine& line, RandomSource& random,
     if (const auto* why = std::get_if<std::string>(&adopted))
         return refuse(*why);
     const QSize size = std::get<QSize>(adopted);
-    if (id == defaultRootWindow(connection))
-        return runOnRootMonitors(connection, id, line, random, termination);
+    if (id == defaultRootWindow(connection)) {
+        // The wrapper only names the window: deleting it leaves the window alone.
+        const std::unique_ptr<QWindow> rootWindow(QWindow::fromWinId(id));
+        return runSkyPerMonitor(connection, id, line, random, termination,
+                                [&rootWindow](const QRect& pixels) {
+                                    return std::make_unique<RootMonitorSurface>(rootWindow.get(),
+                                                                                pixels);
+                                });
+    }
 
     // The wrapper only names the window: deleting it leaves the window alone.
     const std::unique_ptr<QWindow> foreign(QWindow::fromWinId(id));

@@ -1,14 +1,7 @@
 #include "wallpaper_mode.h"
 
-#include "command_line.h"
-#include "frame_loop.h"
-#include "frame_stats.h"
-#include "monitor_surfaces.h"
-#include "random_source.h"
-#include "scene_state.h"
-#include "termination_signals.h"
+#include "sky_per_monitor.h"
 #include "wallpaper_surface.h"
-#include "x11_monitors.h"
 #include "x11_window_check.h"
 
 #include <QGuiApplication>
@@ -28,29 +21,10 @@ int runWallpaper(const CommandLine& line, RandomSource& random, TerminationSigna
     }
     xcb_connection_t* connection = x11->connection();
 
-    SceneState scene;
-    random.seedFromClock();
-    PickRandomScene(scene, random);
-    line.scene.applyTo(scene);
-    FrameLoop loop(scene, random);
-    X11MonitorWatch monitors(connection, defaultRootWindow(connection));
-    MonitorSurfaces skies(loop, [connection](const QRect& pixels) {
-        return std::make_unique<WallpaperSurface>(connection, pixels);
-    });
-    skies.follow(monitors.monitors());
-    QObject::connect(&monitors, &X11MonitorWatch::changed, &loop,
-                     [&] { skies.follow(monitors.monitors()); });
-    QObject::connect(&termination, &TerminationSignals::received, &loop, [&loop] {
-        loop.timer()->stop();
-        QCoreApplication::exit(0);
-    });
-    termination.watch();
-    loop.timer()->start();
-
-    std::unique_ptr<FrameStats> stats;
-    if (const QString path = qEnvironmentVariable("CORVALEN_FRAME_STATS"); !path.isEmpty())
-        stats = std::make_unique<FrameStats>(loop, path);
-    return QCoreApplication::exec();
+    return runSkyPerMonitor(connection, defaultRootWindow(connection), line, random, termination,
+                            [connection](const QRect& pixels) {
+                                return std::make_unique<WallpaperSurface>(connection, pixels);
+                            });
 }
 
 }  // namespace corvalen

@@ -87,12 +87,17 @@ std::optional<std::string> x11PresenterUnusable()
 std::unique_ptr<X11WindowPresenter> X11WindowPresenter::create(const FrameRecording& frame,
                                                                xcb_window_t parent, Options options)
 {
-    xcb_connection_t* connection = toolkitConnection();
-    if (!connection || parent == 0)
+    xcb_connection_t* toolkit = toolkitConnection();
+    if (!toolkit || parent == 0)
         return nullptr;
-    std::unique_ptr<X11WindowPresenter> presenter(
-        new X11WindowPresenter(frame, connection, options));
-    if (!presenter->makeWindow(parent))
+    // The toolkit's display (DISPLAY), on a connection of our own.
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(own)) {
+        xcb_disconnect(own);
+        return nullptr;
+    }
+    std::unique_ptr<X11WindowPresenter> presenter(new X11WindowPresenter(frame, own, options));
+    if (!presenter->makeWindow(toolkit, parent))
         return nullptr;
     return presenter;
 }
@@ -112,10 +117,12 @@ X11WindowPresenter::X11WindowPresenter(const FrameRecording& frame, xcb_connecti
     }
 }
 
-bool X11WindowPresenter::makeWindow(xcb_window_t parent)
+bool X11WindowPresenter::makeWindow(xcb_connection_t* toolkit, xcb_window_t parent)
 {
+    // Asked on the toolkit's connection: its answer comes after the server
+    // has made the toolkit's windows, so the parent exists for ours.
     xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent), nullptr);
+        xcb_get_geometry_reply(toolkit, xcb_get_geometry(toolkit, parent), nullptr);
     if (!geometry)
         return false;
     const xcb_screen_t* screen = screenWithRoot(connection_, geometry->root);
@@ -145,30 +152,64 @@ bool X11WindowPresenter::makeWindow(xcb_window_t parent)
     window_ = window;
     gc_ = xcb_generate_id(connection_);
     const std::uint32_t noExposures = 0;
-    ignoreErrors(
-        xcb_create_gc_checked(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures));
-    QCoreApplication::instance()->installNativeEventFilter(this);
-    ignoreErrors(xcb_map_window_checked(connection_, window_));
-    xcb_flush(connection_);
+    xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_map_window(connection_, window_);
+    readable_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read,
+                                    this);
+    connect(readable_, &QSocketNotifier::activated, this, [this] { handleEvents(true); });
+    flush();
     return true;
 }
 
 X11WindowPresenter::~X11WindowPresenter()
 {
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+    delete readable_;
     dropImage();
     if (!gone_) {
-        ignoreErrors(xcb_free_gc_checked(connection_, gc_));
-        ignoreErrors(xcb_destroy_window_checked(connection_, window_));
+        xcb_free_gc(connection_, gc_);
+        xcb_destroy_window(connection_, window_);
     }
     xcb_flush(connection_);
+    xcb_disconnect(connection_);
 }
 
-void X11WindowPresenter::ignoreErrors(xcb_void_cookie_t cookie)
+void X11WindowPresenter::waitForServer()
 {
-    // Checked, so an error comes back to us, and dropped unread: the only
-    // errors are for a window destroyed under us, which DestroyNotify reports.
-    xcb_discard_reply(connection_, cookie.sequence);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    handleEvents(false);
+}
+
+void X11WindowPresenter::flush()
+{
+    xcb_flush(connection_);
+    // Waiting for an answer, or for room to write, may have read events
+    // that the socket will not announce again.
+    handleEvents(false);
+}
+
+void X11WindowPresenter::handleEvents(bool read)
+{
+    // An event's handling sends requests and flushes; the loop below takes
+    // whatever that read.
+    if (handling_)
+        return;
+    handling_ = true;
+    while (xcb_generic_event_t* event =
+               read ? xcb_poll_for_event(connection_) : xcb_poll_for_queued_event(connection_)) {
+        handle(*event);
+        std::free(event);
+    }
+    handling_ = false;
+    if (xcb_connection_has_error(connection_) && readable_ && readable_->isEnabled()) {
+        // The server went away: nothing more to read, or to show.
+        readable_->setEnabled(false);
+        if (!gone_) {
+            gone_ = true;
+            framePending_ = false;
+            wholePending_ = false;
+            notifyExposure();
+        }
+    }
 }
 
 void X11WindowPresenter::setSize(QSize units, qreal ratio)
@@ -186,8 +227,8 @@ void X11WindowPresenter::setSize(QSize units, qreal ratio)
         // An X window has at least one pixel each way.
         const std::uint32_t size[] = {static_cast<std::uint32_t>(std::max(1, pixels.width())),
                                       static_cast<std::uint32_t>(std::max(1, pixels.height()))};
-        ignoreErrors(xcb_configure_window_checked(
-            connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size));
+        xcb_configure_window(connection_, window_,
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         makeImage();
     } else if (!image_.isNull()) {
         image_.setDevicePixelRatio(ratio_);
@@ -195,7 +236,7 @@ void X11WindowPresenter::setSize(QSize units, qreal ratio)
     wholePending_ = true;
     if (inFlight_ == 0)
         drawWhole();
-    xcb_flush(connection_);
+    flush();
     if (resized)
         notifyExposure();  // frames at the new size, also for a still sky
 }
@@ -207,18 +248,19 @@ void X11WindowPresenter::moveTo(QPoint pixels)
     position_ = pixels;
     const std::uint32_t at[] = {static_cast<std::uint32_t>(pixels.x()),
                                 static_cast<std::uint32_t>(pixels.y())};
-    ignoreErrors(xcb_configure_window_checked(connection_, window_,
-                                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at));
-    xcb_flush(connection_);
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+    flush();
 }
 
 void X11WindowPresenter::setMapped(bool mapped)
 {
     if (gone_)
         return;
-    ignoreErrors(mapped ? xcb_map_window_checked(connection_, window_)
-                        : xcb_unmap_window_checked(connection_, window_));
-    xcb_flush(connection_);
+    if (mapped)
+        xcb_map_window(connection_, window_);
+    else
+        xcb_unmap_window(connection_, window_);
+    flush();
 }
 
 void X11WindowPresenter::lower()
@@ -226,9 +268,8 @@ void X11WindowPresenter::lower()
     if (gone_)
         return;
     const std::uint32_t below = XCB_STACK_MODE_BELOW;
-    ignoreErrors(
-        xcb_configure_window_checked(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &below));
-    xcb_flush(connection_);
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    flush();
 }
 
 void X11WindowPresenter::dropImage()
@@ -237,7 +278,7 @@ void X11WindowPresenter::dropImage()
     if (segment_ != 0) {
         // After every request that reads it, in order; the server keeps its
         // own mapping until then.
-        ignoreErrors(xcb_shm_detach_checked(connection_, segment_));
+        xcb_shm_detach(connection_, segment_);
         shmdt(shared_);
         segment_ = 0;
         shared_ = nullptr;
@@ -317,7 +358,7 @@ void X11WindowPresenter::showFrame()
     if (inFlight_ > 0)
         return;
     drawChanged();
-    xcb_flush(connection_);
+    flush();
 }
 
 void X11WindowPresenter::drawChanged()
@@ -349,13 +390,13 @@ void X11WindowPresenter::send(const QRect& pixels, bool last)
         sendUnshared(pixels);
         return;
     }
-    ignoreErrors(xcb_shm_put_image_checked(
+    xcb_shm_put_image(
         connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
         static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(pixels.x()),
         static_cast<std::uint16_t>(pixels.y()), static_cast<std::uint16_t>(pixels.width()),
         static_cast<std::uint16_t>(pixels.height()), static_cast<std::int16_t>(pixels.x()),
         static_cast<std::int16_t>(pixels.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
-        segment_, 0));
+        segment_, 0);
     // The server answers the last of a batch once it has read them all.
     if (last)
         ++inFlight_;
@@ -382,11 +423,10 @@ void X11WindowPresenter::sendUnshared(const QRect& pixels)
                 }
                 data = reinterpret_cast<const std::uint8_t*>(rows_.data());
             }
-            ignoreErrors(xcb_put_image_checked(
-                connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
-                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, depth_,
-                static_cast<std::uint32_t>(width * height * 4), data));
+            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+                          static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, depth_,
+                          static_cast<std::uint32_t>(width * height * 4), data);
         }
     }
 }
@@ -406,74 +446,71 @@ void X11WindowPresenter::windowGone()
     wholePending_ = false;
     // The window took the graphics context's drawable with it, not the
     // context nor the shared memory, which are the connection's.
-    ignoreErrors(xcb_free_gc_checked(connection_, gc_));
+    xcb_free_gc(connection_, gc_);
     dropImage();
-    xcb_flush(connection_);
+    flush();
     notifyExposure();
 }
 
-bool X11WindowPresenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+void X11WindowPresenter::handle(const xcb_generic_event_t& event)
 {
-    if (gone_ || eventType != "xcb_generic_event_t")
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const std::uint8_t type = event->response_type & 0x7f;
+    // Errors (type 0) are for requests on a window destroyed under us, which
+    // DestroyNotify reports; nothing else on this connection can fail.
+    if (gone_)
+        return;
+    const void* message = &event;
+    const std::uint8_t type = event.response_type & 0x7f;
     switch (type) {
     case XCB_EXPOSE: {
         const auto* expose = static_cast<const xcb_expose_event_t*>(message);
         if (expose->window != window_)
-            return false;
+            return;
         // The image holds the last frame whole: send the area again.
         const QRect area =
             QRect(expose->x, expose->y, expose->width, expose->height).intersected(image_.rect());
         if (!area.isEmpty()) {
             send(area, true);
-            xcb_flush(connection_);
+            flush();
         }
-        return true;
+        return;
     }
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY: {
         // Both events start with the same fields.
         const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
         if (map->window != window_ || map->event != window_)
-            return false;
+            return;
         mapped_ = type == XCB_MAP_NOTIFY;
         notifyExposure();
-        return true;
+        return;
     }
     case XCB_VISIBILITY_NOTIFY: {
         const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
         if (visibility->window != window_)
-            return false;
+            return;
         visible_ = visibility->state != XCB_VISIBILITY_FULLY_OBSCURED;
         notifyExposure();
-        return true;
+        return;
     }
-    case XCB_CONFIGURE_NOTIFY:
-        // Only our own resizes, which setSize() has already followed.
-        return static_cast<const xcb_configure_notify_event_t*>(message)->window == window_;
     case XCB_DESTROY_NOTIFY:
-        if (static_cast<const xcb_destroy_notify_event_t*>(message)->window != window_)
-            return false;
-        windowGone();
-        return true;
-    default: break;
+        if (static_cast<const xcb_destroy_notify_event_t*>(message)->window == window_)
+            windowGone();
+        return;
+    default: break;  // our own resizes (ConfigureNotify), which setSize() has followed
     }
     if (shmCompletion_ == 0 || type != shmCompletion_)
-        return false;
+        return;
     const auto* done = static_cast<const xcb_shm_completion_event_t*>(message);
     if (done->drawable != window_)
-        return false;
+        return;
     // A completion for an earlier image is no news about this one.
     if (done->shmseg == segment_ && inFlight_ > 0 && --inFlight_ == 0) {
         if (wholePending_)
             drawWhole();
         else if (framePending_)
             drawChanged();
-        xcb_flush(connection_);
+        flush();
     }
-    return true;
 }
 
 }  // namespace corvalen

@@ -6,9 +6,9 @@
 
 #include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -35,18 +35,23 @@ std::optional<std::string> x11PresenterUnusable();
 // connection on them now and then).
 bool toolkitDrawingAsked();
 
-// The sky on an X window of its own, a child of `parent`, made on the
-// toolkit's xcb connection and filled from an image the program keeps: in
-// shared memory (MIT-SHM) where the server offers it, else sent in put-image
-// requests. Only the rectangles a frame changes are drawn and sent, with no
-// round trip to the server per frame; the image is written again only once
-// the server has said it finished reading it, and a frame that arrives
-// before then waits, replaced by any newer one. Exposes are answered from
-// the image, so they draw no new random numbers. Errors on the window (it is
-// destroyed under us) never reach the toolkit: the sky just stops.
-class X11WindowPresenter final : public QObject,
-                                 public Presenter,
-                                 public QAbstractNativeEventFilter {
+// The sky on an X window of its own, a child of `parent`, filled from an
+// image the program keeps: in shared memory (MIT-SHM) where the server
+// offers it, else sent in put-image requests. Only the rectangles a frame
+// changes are drawn and sent, with no round trip to the server per frame;
+// the image is written again only once the server has said it finished
+// reading it, and a frame that arrives before then waits, replaced by any
+// newer one. Exposes are answered from the image, so they draw no new random
+// numbers.
+//
+// The window lives on an X connection of the presenter's own, read on the
+// toolkit's thread when its socket has data: the server's answers wake the
+// program once, where through the toolkit's connection they would wake its
+// reader thread, then the main thread, and every request would be a checked
+// one (an allocation each) so that its errors stay out of the toolkit's
+// log. Errors on the window (it is destroyed under us) arrive here and are
+// dropped: the sky just stops.
+class X11WindowPresenter final : public QObject, public Presenter {
     Q_OBJECT
 public:
     struct Options {
@@ -82,6 +87,9 @@ public:
     void setMapped(bool mapped);
     // Below every other child of the parent.
     void lower();
+    // Returns once the server has carried out every request sent so far (a
+    // round trip), for whoever reads the window back on another connection.
+    void waitForServer();
 
     QSize frameSize() const override { return units_; }
     qreal devicePixelRatio() const override { return ratio_; }
@@ -93,11 +101,9 @@ public:
     }
     const FrameCounts& counts() const override { return counts_; }
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
 private:
     X11WindowPresenter(const FrameRecording& frame, xcb_connection_t* connection, Options options);
-    bool makeWindow(xcb_window_t parent);
+    bool makeWindow(xcb_connection_t* toolkit, xcb_window_t parent);
     // A fresh image at the window's pixel size, in shared memory if it can be.
     void makeImage();
     void dropImage();
@@ -109,14 +115,19 @@ private:
     void sendUnshared(const QRect& pixels);
     void windowGone();
     void notifyExposure();
-    // Sends a request whose error, if any, is dropped rather than reported.
-    void ignoreErrors(xcb_void_cookie_t cookie);
+    // Sends what is queued, then handles any event that came meanwhile.
+    void flush();
+    // Handles the events read so far, reading the socket first if `read`.
+    void handleEvents(bool read);
+    void handle(const xcb_generic_event_t& event);
 
     // A put-image request's own fields, with the longer length of a big request.
     static constexpr std::uint32_t kPutImageHeader = 28;
 
     const FrameRecording& frame_;
-    xcb_connection_t* connection_;
+    xcb_connection_t* connection_;  // our own
+    QSocketNotifier* readable_ = nullptr;
+    bool handling_ = false;
     Options options_;
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;

@@ -37,8 +37,9 @@ xcb_connection_t* toolkitConnection()
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
-// A window's pixels as the server holds them, read on the toolkit's own
-// connection, so after every request the presenter has sent on it.
+// A window's pixels as the server holds them, read on the toolkit's
+// connection: after whatever the presenter had sent once
+// presenter.waitForServer() has returned.
 QImage windowPixels(xcb_window_t window, QSize size)
 {
     xcb_connection_t* connection = toolkitConnection();
@@ -175,6 +176,7 @@ struct Rig {
         // not have done it yet when the toolkit's asks for the pixels.
         if (!settle() || !QTest::qWaitFor([this] { return presenter->isExposed(); }, 5000))
             return {};
+        presenter->waitForServer();
         return windowPixels(presenter->window(), pixels());
     }
 
@@ -430,6 +432,7 @@ void X11WindowPresenterTest::clientAreaFollowsItsWidget()
         const QSize pixels = (QSizeF(sky.size()) * ratio).toSize();
         if (!QTest::qWaitFor([&] { return !presenter.isSending(); }, 5000))
             return false;
+        presenter.waitForServer();
         QImage whole(pixels, QImage::Format_RGB32);
         whole.setDevicePixelRatio(ratio);
         FrameRenderer().render(frame, whole, whole.rect(), start);

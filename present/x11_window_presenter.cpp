@@ -157,6 +157,15 @@ bool X11WindowPresenter::makeWindow(xcb_connection_t* toolkit, xcb_window_t pare
     readable_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read,
                                     this);
     connect(readable_, &QSocketNotifier::activated, this, [this] { handleEvents(true); });
+    idle_.setInterval(250);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        // Longer than the slowest weather's 25 ms between frames.
+        if (std::chrono::steady_clock::now() - lastFrame_ < std::chrono::milliseconds(100))
+            return;
+        idle_.stop();
+        listen(true);
+        handleEvents(true);
+    });
     flush();
     return true;
 }
@@ -187,6 +196,16 @@ void X11WindowPresenter::flush()
     handleEvents(false);
 }
 
+void X11WindowPresenter::listen(bool on)
+{
+    if (on == listening_ || lost_ || !readable_)
+        return;
+    readable_->setEnabled(on);
+    listening_ = on;
+    if (!on && !idle_.isActive())
+        idle_.start();
+}
+
 void X11WindowPresenter::handleEvents(bool read)
 {
     // An event's handling sends requests and flushes; the loop below takes
@@ -200,9 +219,11 @@ void X11WindowPresenter::handleEvents(bool read)
         std::free(event);
     }
     handling_ = false;
-    if (xcb_connection_has_error(connection_) && readable_ && readable_->isEnabled()) {
+    if (xcb_connection_has_error(connection_) && !lost_) {
         // The server went away: nothing more to read, or to show.
-        readable_->setEnabled(false);
+        listen(false);
+        lost_ = true;
+        idle_.stop();
         if (!gone_) {
             gone_ = true;
             framePending_ = false;
@@ -354,9 +375,21 @@ void X11WindowPresenter::showFrame()
     if (gone_ || image_.isNull())
         return;
     framePending_ = true;
-    // The server still reads the image: the newest frame waits for it.
+    lastFrame_ = std::chrono::steady_clock::now();
+    // The last frame's "done" has most likely come by now: read it.
     if (inFlight_ > 0)
+        handleEvents(true);
+    if (!framePending_) {
+        listen(false);  // drawn as that "done" was handled
         return;
+    }
+    if (inFlight_ > 0) {
+        // The server still reads the image: the newest frame waits for it,
+        // and the server's "done" wakes the program to draw it.
+        listen(true);
+        return;
+    }
+    listen(false);
     drawChanged();
     flush();
 }

@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,12 +46,15 @@ bool toolkitDrawingAsked();
 // newer one. Exposes are answered from the image, so they draw no new random
 // numbers.
 //
-// The window lives on an X connection of the presenter's own, read on the
-// toolkit's thread when its socket has data: the server's answers wake the
-// program once, where through the toolkit's connection they would wake its
-// reader thread, then the main thread, and every request would be a checked
-// one (an allocation each) so that its errors stay out of the toolkit's
-// log. Errors on the window (it is destroyed under us) arrive here and are
+// The window lives on an X connection of its own, read on the toolkit's
+// thread: through the toolkit's connection the server's answers would wake
+// its reader thread, then the main thread, and every request would be a
+// checked one (an allocation each) so that its errors stay out of the
+// toolkit's log. While frames come the socket is read at each frame, where
+// the last frame's "done" is long waiting, so a frame costs one wakeup, the
+// tick's; only when the server is slower than the frames, and between
+// frames (a still or hidden sky), does data on the socket wake the program.
+// Errors on the window (it is destroyed under us) arrive here and are
 // dropped: the sky just stops.
 class X11WindowPresenter final : public QObject, public Presenter {
     Q_OBJECT
@@ -120,6 +125,8 @@ private:
     // Handles the events read so far, reading the socket first if `read`.
     void handleEvents(bool read);
     void handle(const xcb_generic_event_t& event);
+    // Whether data on the socket wakes the program.
+    void listen(bool on);
 
     // A put-image request's own fields, with the longer length of a big request.
     static constexpr std::uint32_t kPutImageHeader = 28;
@@ -127,6 +134,12 @@ private:
     const FrameRecording& frame_;
     xcb_connection_t* connection_;  // our own
     QSocketNotifier* readable_ = nullptr;
+    // While not listening, looks now and then whether frames have stopped
+    // (restarting a timer at every frame would allocate).
+    QTimer idle_;
+    std::chrono::steady_clock::time_point lastFrame_;
+    bool listening_ = true;
+    bool lost_ = false;  // the connection broke
     bool handling_ = false;
     Options options_;
     xcb_window_t window_ = 0;

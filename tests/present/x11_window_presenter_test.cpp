@@ -167,7 +167,14 @@ struct Rig {
     // Once the server has read all it was sent.
     bool settle() const
     {
-        return QTest::qWaitFor([this] { return !presenter->isSending(); }, 5000);
+        // The round trip reads the server's "done" too, which the presenter
+        // would otherwise read at its next frame.
+        return QTest::qWaitFor(
+            [this] {
+                presenter->waitForServer();
+                return !presenter->isSending();
+            },
+            5000);
     }
 
     QImage shown() const
@@ -307,14 +314,26 @@ void X11WindowPresenterTest::aFrameWaitsWhileTheServerReads()
     const SceneState rain{WeatherKind::Rain, TimeOfDay::Day};
     rig.tick(rain);
     QVERIFY(rig.settle());
-    // Three ticks with no event read in between: the first is sent, and
-    // until the server says it has read it the image is not written again;
-    // of the two that come meanwhile only the newest is drawn, over the
-    // first, which it must replace entirely.
+    // Three ticks while the server serves only another client: the first
+    // is sent, and until the server says it has read it the image is not
+    // written again; of the two that come meanwhile only the newest is
+    // drawn, over the first, which it must replace entirely.
+    // (Without shared memory nothing waits, and the frames' pixels would
+    // fill the socket while the server does not read it.)
+    const bool shared = rig.presenter->usesSharedMemory();
+    xcb_connection_t* other = toolkitConnection();
+    if (shared) {
+        xcb_grab_server(other);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    }
     for (int tick = 0; tick < 3; ++tick)
         rig.tick(rain);
-    const bool shared = rig.presenter->usesSharedMemory();
-    QCOMPARE(rig.presenter->isSending(), shared);
+    const bool sending = rig.presenter->isSending();
+    const long long presented = rig.presenter->counts().presented;
+    xcb_ungrab_server(other);
+    xcb_flush(other);
+    QCOMPARE(sending, shared);
+    QCOMPARE(presented, shared ? 2 : 4);
     QCOMPARE(rig.shown(), rig.wholeFrame());
     const FrameCounts counts = rig.presenter->counts();
     QCOMPARE(counts.ticks, 4);
@@ -352,15 +371,20 @@ void X11WindowPresenterTest::steadyFramesAllocateNothing()
     const SceneState snow{WeatherKind::Snow, TimeOfDay::Night};
     rig.tick(snow);
     QVERIFY(rig.settle());
-    // Painting the frame, drawing and sending it, and the server's answer.
+    // Painting the frame, drawing and sending it, and the server's answer,
+    // frames coming as the weather's timer sends them.
+    for (int warm = 0; warm < 2; ++warm) {
+        rig.tick(snow);
+        QTest::qWait(10);
+    }
     const std::size_t before = testing::allocationsSoFar();
     for (int tick = 0; tick < 20; ++tick) {
-        rig.frame.beginFrame(209, 200);
-        PaintFrame(snow, {rig.frame, rig.frame, rig.random});
-        rig.presenter->showFrame();
-        QVERIFY(rig.settle());
+        rig.tick(snow);
+        QTest::qWait(10);
     }
     QCOMPARE(testing::allocationsSoFar() - before, std::size_t{0});
+    // And the frames reached the window.
+    QCOMPARE(rig.shown(), rig.wholeFrame());
 }
 
 void X11WindowPresenterTest::coveredEntirelyItIsNotExposed()
@@ -430,9 +454,17 @@ void X11WindowPresenterTest::clientAreaFollowsItsWidget()
         X11WindowPresenter& presenter = *sky.presenter();
         const qreal ratio = sky.devicePixelRatioF();
         const QSize pixels = (QSizeF(sky.size()) * ratio).toSize();
-        if (!QTest::qWaitFor([&] { return !presenter.isSending(); }, 5000))
+        // The toolkit's resize of the top-level first, then whatever it
+        // exposed of the sky's window, on the sky's own connection.
+        xcb_connection_t* toolkit = toolkitConnection();
+        std::free(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
+        if (!QTest::qWaitFor(
+                [&] {
+                    presenter.waitForServer();
+                    return !presenter.isSending();
+                },
+                5000))
             return false;
-        presenter.waitForServer();
         QImage whole(pixels, QImage::Format_RGB32);
         whole.setDevicePixelRatio(ratio);
         FrameRenderer().render(frame, whole, whole.rect(), start);

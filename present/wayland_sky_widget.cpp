@@ -30,17 +30,25 @@ QSize WaylandSkyWidget::sizeHint() const { return {209, 200}; }
 
 qreal WaylandSkyWidget::devicePixelRatio() const { return presenter_->devicePixelRatio(); }
 
-void WaylandSkyWidget::attach()
+void WaylandSkyWidget::watchWindow()
 {
     QWindow* top = window()->windowHandle();
-    if (!top)
+    if (!top || top == topLevel_)
         return;
-    if (top != topLevel_) {
-        if (topLevel_)
-            topLevel_->removeEventFilter(this);
-        top->installEventFilter(this);
-        topLevel_ = top;
-    }
+    if (topLevel_)
+        topLevel_->removeEventFilter(this);
+    top->installEventFilter(this);
+    topLevel_ = top;
+}
+
+void WaylandSkyWidget::attach()
+{
+    // Only on a window the compositor shows: sway tracks a sub-surface made
+    // before its window was mapped, but never shows that sub-surface's later
+    // frames.
+    if (!topLevel_ || !topLevel_->isExposed() || !isVisible())
+        return;
+    QWindow* top = topLevel_;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* surface =
         native ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", top))
@@ -75,7 +83,6 @@ void WaylandSkyWidget::followGeometry()
 
 void WaylandSkyWidget::showFrame()
 {
-    attach();
     // The pixel ratio changes with the screen, without a resize.
     followGeometry();
     presenter_->showFrame();
@@ -112,7 +119,9 @@ void WaylandSkyWidget::resizeEvent(QResizeEvent* event)
 
 void WaylandSkyWidget::showEvent(QShowEvent* event)
 {
-    attach();
+    watchWindow();
+    // A window already shown: no expose to wait for.
+    QMetaObject::invokeMethod(this, &WaylandSkyWidget::attach, Qt::QueuedConnection);
     QWidget::showEvent(event);
 }
 
@@ -129,9 +138,10 @@ bool WaylandSkyWidget::eventFilter(QObject* watched, QEvent* event)
             detach();
         // Shown again, the window has a new surface; minimised or hidden,
         // nobody sees the frames.
+        // Attached once the toolkit has handled the expose, so after the
+        // window's first frame is committed and the window is mapped.
         if (event->type() == QEvent::Expose) {
-            if (isVisible())
-                attach();
+            QMetaObject::invokeMethod(this, &WaylandSkyWidget::attach, Qt::QueuedConnection);
             notifyExposure();
         }
     }

@@ -50,7 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Hangs the sub-surface on the top-level's surface once it has one.
+    // Follows the top-level window's exposure and surface.
+    void watchWindow();
+    // Hangs the sub-surface on the top-level's surface once it is shown.
     void attach();
     void detach();
     void followGeometry();

@@ -292,9 +292,10 @@ void WaylandSubsurfacePresenter::showFrame()
     frameStart_ = frameEnd_;
     frameEnd_ = FrameRenderer::stateAfter(frame_, frameStart_);
     damage_.setFrame(frame_, pixels_, scale_);
+    // Kept for the sub-surface if it is not there yet: its first frame is whole.
+    framePending_ = true;
     if (!surface_ || !pool_)
         return;
-    framePending_ = true;
     pump();
     if (isWaiting())
         waitForCompositor();

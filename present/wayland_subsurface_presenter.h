@@ -73,6 +73,8 @@ public:
     bool isWaiting() const { return framePending_ || wholePending_; }
     // What the presenter has committed and the compositor not yet shown.
     bool isCommitting() const { return callback_ != nullptr; }
+    // Whether it looks at its queue on a timer of its own.
+    bool isPolling() const { return poll_.isActive(); }
 
     QSize frameSize() const override { return units_; }
     qreal devicePixelRatio() const override { return ratio_; }

@@ -188,8 +188,14 @@ private slots:
         Rig rig;
         QVERIFY(rig.sky);
         QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        // At rest first: nothing waits, no timer runs.
+        rig.tick({WeatherKind::Rain, TimeOfDay::Day});
+        QTRY_COMPARE(rig.shown(), rig.wholeFrame());
+        QTRY_VERIFY(!rig.presenter().isPolling());
+        // One frame committed, the next comes before the compositor shows it.
         rig.tick({WeatherKind::Rain, TimeOfDay::Day});
         rig.tick({WeatherKind::Clear, TimeOfDay::Evening});
+        QVERIFY(rig.presenter().isWaiting());
         // The presenter alone, with no tick and no help from the test,
         // commits the waiting frame.
         QTRY_VERIFY_WITH_TIMEOUT(!rig.presenter().isWaiting(), 10000);

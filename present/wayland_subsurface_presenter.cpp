@@ -98,8 +98,7 @@ std::optional<std::string> WaylandSubsurfacePresenter::bindGlobals()
         return "the compositor offers no wl_subcompositor";
     if (!shm_)
         return "the compositor offers no wl_shm";
-    static const wl_shm_listener shmListener{&shmFormat};
-    wl_shm_add_listener(shm_, &shmListener, this);
+    // The formats come after the bind, which the first round trip only sent.
     if (wl_display_roundtrip_queue(display_, queue_) < 0)
         return "the Wayland connection failed";
     if (!xrgb_)
@@ -123,6 +122,9 @@ void WaylandSubsurfacePresenter::registryGlobal(void* data, wl_registry* registr
             wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self->shm_) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        // At once: its formats may be dispatched with the round trip's end.
+        static const wl_shm_listener shmListener{&shmFormat};
+        wl_shm_add_listener(self->shm_, &shmListener, self);
     }
 }
 

@@ -22,10 +22,13 @@ namespace corvalen {
 
 namespace {
 
+// The output's scale, as run-in-sway.sh was asked for it.
+qreal outputScale() { return qEnvironmentVariableIntValue("SWAY_OUTPUT_SCALE") > 1 ? 2 : 1; }
+
 // Where the sky sits in its window, in the window's units.
 constexpr QPoint kSkyAt(30, 40);
 
-// The pixels sway shows in an area of its layout.
+// The pixels sway shows in an area of its layout, at the output's scale.
 QImage screenPixels(const QRect& area)
 {
     QProcess grim;
@@ -99,12 +102,14 @@ struct Rig {
     // The last frame drawn whole into a fresh image.
     QImage wholeFrame() const
     {
-        QImage image(sky->size(), QImage::Format_RGB32);
+        QImage image(sky->size() * outputScale(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(outputScale());
         image.fill(Qt::magenta);
         if (frame.calls().empty())
             image.fill(Qt::black);
         else
             FrameRenderer().render(frame, image, image.rect(), start);
+        image.setDevicePixelRatio(1);
         return image;
     }
 
@@ -125,7 +130,7 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
-        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
+        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), outputScale());
     }
 
     void windowHoldsTheWholeFrame_data()

@@ -8,7 +8,8 @@
 #                            per size (HEADLESS-1, HEADLESS-2, ... left to
 #                            right, a magenta background, no bar), sets
 #                            SWAY_PID and exports WAYLAND_DISPLAY (an absolute
-#                            path) and QT_QPA_PLATFORM=wayland for clients.
+#                            path) and QT_QPA_PLATFORM=wayland for clients;
+#                            SWAY_OUTPUT_SCALE (a whole number) scales them.
 #   sway_msg ARGS...         swaymsg against that sway.
 #   wait_for TIMEOUT CMD...  runs CMD until it succeeds or TIMEOUT seconds pass.
 #
@@ -60,8 +61,9 @@ start_sway() {
   chown nobody:nogroup "$runtime"
   {
     for size in "$@"; do
-      echo "output HEADLESS-$i mode $size position $x 0 bg #ff00ff solid_color"
-      x=$(( x + ${size%x*} ))
+      echo "output HEADLESS-$i mode $size position $x 0 scale ${SWAY_OUTPUT_SCALE:-1}" \
+           "bg #ff00ff solid_color"
+      x=$(( x + ${size%x*} / ${SWAY_OUTPUT_SCALE:-1} ))
       i=$(( i + 1 ))
     done
     echo "xwayland disable"

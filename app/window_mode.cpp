@@ -44,9 +44,11 @@ int runWindow(const CommandLine& line, RandomSource& random)
     });
     if (line.allMonitors) {
         QWindow* handle = window.windowHandle();
-        auto follow = [&others, &window, handle] {
-            others.follow(window.isFullScreen() ? screenAreasBut(handle->screen())
-                                                : std::vector<QRect>{});
+        auto follow = [&others, handle] {
+            // The window's own state: the widget learns of a change only
+            // after the window has signalled it.
+            const bool fullScreen = handle->windowStates() & Qt::WindowFullScreen;
+            others.follow(fullScreen ? screenAreasBut(handle->screen()) : std::vector<QRect>{});
         };
         auto watchScreen = [&window, follow](QScreen* screen) {
             QObject::connect(screen, &QScreen::geometryChanged, &window, follow);

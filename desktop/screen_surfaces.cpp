@@ -1,6 +1,7 @@
 #include "screen_surfaces.h"
 
 #include "presenter.h"
+#include "wayland_full_screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,13 +28,18 @@ Presenter& ScreenSurface::presenter() { return *sky_.presenter; }
 
 void ScreenSurface::place(const QRect& area)
 {
-    if (QScreen* screen = QGuiApplication::screenAt(area.center()))
+    QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (screen)
         window_->windowHandle()->setScreen(screen);
     window_->setGeometry(area);
     // Shown without asking for the focus, as showFullScreen() would: the
     // keys stay with the main window.
     window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
     window_->setVisible(true);
+    // Qt names the output only on entering full screen; a window moved to
+    // another monitor asks again (Wayland compositors place windows).
+    if (screen)
+        askFullScreenOn(*window_->windowHandle(), *screen);
 }
 
 std::vector<QRect> screenAreasBut(const QScreen* except)

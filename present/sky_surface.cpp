@@ -1,6 +1,8 @@
 #include "sky_surface.h"
 
 #include "sky_view.h"
+#include "wayland_sky_widget.h"
+#include "wayland_subsurface_presenter.h"
 #include "x11_sky_widget.h"
 #include "x11_window_presenter.h"
 
@@ -21,6 +23,15 @@ SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
             auto* widget = new X11SkyWidget(frame, parent);
             return {widget, widget};
         }
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        !toolkitDrawingAsked()) {
+        std::string why;
+        if (auto presenter = WaylandSubsurfacePresenter::create(frame, &why)) {
+            auto* widget = new WaylandSkyWidget(frame, std::move(presenter), parent);
+            return {widget, widget};
+        }
+        std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n", why.c_str());
     }
     auto* view = new SkyView(frame, parent);
     return {view, view};

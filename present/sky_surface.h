@@ -14,8 +14,10 @@ struct SkySurface {
 };
 
 // On X11, the sky's own X window filled from the program's image
-// (X11SkyWidget); elsewhere, or on a screen whose pixels it cannot write as
-// they are, the toolkit's window buffer (SkyView), saying why on stderr.
+// (X11SkyWidget); on Wayland, the sky's own sub-surface filled from shared
+// memory (WaylandSkyWidget); elsewhere, where the display lacks what these
+// need, or with CORVALEN_DRAW=toolkit, the toolkit's window buffer
+// (SkyView), saying why on stderr.
 SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent);
 
 // Lays the client area out over the whole of a window of its own.

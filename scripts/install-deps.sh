@@ -5,13 +5,13 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libxcb-randr0-dev
-          libxcb-shm0-dev)
+          libxcb-shm0-dev qt6-base-private-dev libwayland-dev libwayland-bin wayland-protocols)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth
              clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file dbus-daemon
              python3-dbus openbox xscreensaver libxml2-utils groff-base lintian
              mate-screensaver libglib2.0-bin xserver-xorg-core xserver-xorg-video-dummy
-             x11-xserver-utils pcmanfm xtrace)
+             x11-xserver-utils pcmanfm xtrace sway swaybg grim python3)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)

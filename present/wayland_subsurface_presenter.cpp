@@ -1,0 +1,408 @@
+#include "wayland_subsurface_presenter.h"
+
+#include "frame_recording.h"
+
+#include <wayland-client.h>
+
+#include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace corvalen {
+
+namespace {
+// The longest a waiting frame goes without a look at the queue.
+constexpr int kLongestPollMs = 100;
+}  // namespace
+
+std::unique_ptr<WaylandSubsurfacePresenter> WaylandSubsurfacePresenter::create(
+    const FrameRecording& frame, std::string* why)
+{
+    auto fail = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return fail("the display is not Wayland");
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* display = native ? static_cast<wl_display*>(
+                                 native->nativeResourceForIntegration("wl_display"))
+                           : nullptr;
+    if (!display)
+        return fail("the toolkit gives no Wayland connection");
+    std::unique_ptr<WaylandSubsurfacePresenter> presenter(
+        new WaylandSubsurfacePresenter(frame, display));
+    if (const auto reason = presenter->bindGlobals()) {
+        if (why)
+            *why = *reason;
+        return nullptr;
+    }
+    return presenter;
+}
+
+WaylandSubsurfacePresenter::WaylandSubsurfacePresenter(const FrameRecording& frame,
+                                                       wl_display* display)
+    : frame_(frame), display_(display), queue_(wl_display_create_queue(display))
+{
+    poll_.setSingleShot(true);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        pump();
+        if (isWaiting())
+            waitForCompositor();
+    });
+}
+
+WaylandSubsurfacePresenter::~WaylandSubsurfacePresenter()
+{
+    dropSurface();
+    dropBuffers();
+    if (shm_)
+        wl_shm_destroy(shm_);
+    if (subcompositor_)
+        wl_subcompositor_destroy(subcompositor_);
+    if (compositor_)
+        wl_compositor_destroy(compositor_);
+    if (registry_)
+        wl_registry_destroy(registry_);
+    wl_display_flush(display_);
+    // Every proxy on the queue is gone; events still queued for them are dropped.
+    wl_event_queue_destroy(queue_);
+}
+
+std::optional<std::string> WaylandSubsurfacePresenter::bindGlobals()
+{
+    if (!queue_)
+        return "no Wayland event queue could be made";
+    // The registry, and so every object bound from it, on our own queue.
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+    if (!wrapper)
+        return "no Wayland event queue could be made";
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue_);
+    registry_ = wl_display_get_registry(wrapper);
+    wl_proxy_wrapper_destroy(wrapper);
+    static const wl_registry_listener registryListener{&registryGlobal, &registryGlobalRemove};
+    wl_registry_add_listener(registry_, &registryListener, this);
+    if (wl_display_roundtrip_queue(display_, queue_) < 0)
+        return "the Wayland connection failed";
+    if (!compositor_)
+        return "the compositor offers no wl_compositor of version 4";
+    if (!subcompositor_)
+        return "the compositor offers no wl_subcompositor";
+    if (!shm_)
+        return "the compositor offers no wl_shm";
+    // The formats come after the bind, which the first round trip only sent.
+    if (wl_display_roundtrip_queue(display_, queue_) < 0)
+        return "the Wayland connection failed";
+    if (!xrgb_)
+        return "the compositor's shared memory takes no XRGB8888 pixels";
+    return std::nullopt;
+}
+
+void WaylandSubsurfacePresenter::registryGlobal(void* data, wl_registry* registry,
+                                                std::uint32_t name, const char* interface,
+                                                std::uint32_t version)
+{
+    auto* self = static_cast<WaylandSubsurfacePresenter*>(data);
+    // Version 4 of the compositor's surfaces takes damage in buffer pixels.
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4 &&
+        !self->compositor_) {
+        self->compositor_ =
+            static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 &&
+               !self->subcompositor_) {
+        self->subcompositor_ = static_cast<wl_subcompositor*>(
+            wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self->shm_) {
+        self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        // At once: its formats may be dispatched with the round trip's end.
+        static const wl_shm_listener shmListener{&shmFormat};
+        wl_shm_add_listener(self->shm_, &shmListener, self);
+    }
+}
+
+void WaylandSubsurfacePresenter::registryGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+
+void WaylandSubsurfacePresenter::shmFormat(void* data, wl_shm*, std::uint32_t format)
+{
+    if (format == WL_SHM_FORMAT_XRGB8888)
+        static_cast<WaylandSubsurfacePresenter*>(data)->xrgb_ = true;
+}
+
+void WaylandSubsurfacePresenter::bufferReleased(void* data, wl_buffer* buffer)
+{
+    for (Buffer& b : static_cast<WaylandSubsurfacePresenter*>(data)->buffers_)
+        if (b.buffer == buffer)
+            b.busy = false;
+}
+
+void WaylandSubsurfacePresenter::frameDone(void* data, wl_callback* callback, std::uint32_t)
+{
+    auto* self = static_cast<WaylandSubsurfacePresenter*>(data);
+    if (self->callback_ == callback)
+        self->callback_ = nullptr;
+    wl_callback_destroy(callback);
+}
+
+void WaylandSubsurfacePresenter::setParent(wl_surface* parent)
+{
+    if (parent == parent_)
+        return;
+    dropSurface();
+    parent_ = parent;
+    if (parent_) {
+        makeSurface();
+        // The buffers may still be the old surface's: fresh ones.
+        makeBuffers();
+        pump();
+        if (isWaiting())
+            waitForCompositor();
+    }
+    notifyExposure();
+}
+
+void WaylandSubsurfacePresenter::makeSurface()
+{
+    surface_ = wl_compositor_create_surface(compositor_);
+    subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, parent_);
+    // Our commits show at once, not with the toolkit's next one.
+    wl_subsurface_set_desync(subsurface_);
+    wl_subsurface_set_position(subsurface_, position_.x(), position_.y());
+    // Clicks and keys go through to the window under the sky.
+    wl_region* none = wl_compositor_create_region(compositor_);
+    wl_surface_set_input_region(surface_, none);
+    wl_region_destroy(none);
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wholePending_ = true;
+}
+
+void WaylandSubsurfacePresenter::dropSurface()
+{
+    if (callback_) {
+        wl_callback_destroy(callback_);
+        callback_ = nullptr;
+    }
+    if (subsurface_)
+        wl_subsurface_destroy(subsurface_);
+    if (surface_)
+        wl_surface_destroy(surface_);
+    subsurface_ = nullptr;
+    surface_ = nullptr;
+    wl_display_flush(display_);
+}
+
+void WaylandSubsurfacePresenter::dropBuffers()
+{
+    for (Buffer& b : buffers_) {
+        if (b.buffer)
+            wl_buffer_destroy(b.buffer);
+        b = Buffer{};
+    }
+    if (pool_)
+        wl_shm_pool_destroy(pool_);
+    pool_ = nullptr;
+    if (memory_)
+        munmap(memory_, memoryBytes_);
+    memory_ = nullptr;
+    memoryBytes_ = 0;
+}
+
+void WaylandSubsurfacePresenter::makeBuffers()
+{
+    dropBuffers();
+    if (pixels_.isEmpty())
+        return;
+    const int stride = pixels_.width() * 4;
+    const std::size_t bytes = static_cast<std::size_t>(stride) * pixels_.height();
+    const int fd = memfd_create("corvalen-sky", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes * buffers_.size())) != 0 ||
+        bytes * buffers_.size() > INT_MAX) {
+        if (fd >= 0)
+            close(fd);
+        return;  // no frames shown; the sky stays as it was
+    }
+    void* memory =
+        mmap(nullptr, bytes * buffers_.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return;
+    }
+    memory_ = memory;
+    memoryBytes_ = bytes * buffers_.size();
+    pool_ = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(memoryBytes_));
+    close(fd);  // the compositor has its own
+    static const wl_buffer_listener bufferListener{&bufferReleased};
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+        Buffer& b = buffers_[i];
+        b.buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(i * bytes),
+                                             pixels_.width(), pixels_.height(), stride,
+                                             WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(b.buffer, &bufferListener, this);
+        b.image = QImage(static_cast<uchar*>(memory_) + i * bytes, pixels_.width(),
+                         pixels_.height(), stride, QImage::Format_RGB32);
+        b.image.setDevicePixelRatio(scale_);
+        b.stale.clear();
+        b.stale.add(b.image.rect());
+        b.busy = false;
+    }
+    wholePending_ = true;
+}
+
+void WaylandSubsurfacePresenter::setSize(QSize units, qreal ratio)
+{
+    // Wayland scales buffers by whole numbers.
+    const int scale = std::max(1, static_cast<int>(std::lround(ratio)));
+    if (units == units_ && scale == scale_ && pool_)
+        return;
+    const bool resized = units != units_;
+    units_ = units;
+    ratio_ = scale;
+    scale_ = scale;
+    pixels_ = units * scale;
+    if (surface_)
+        wl_surface_set_buffer_scale(surface_, scale_);
+    makeBuffers();
+    if (surface_) {
+        pump();
+        if (isWaiting())
+            waitForCompositor();
+    }
+    if (resized)
+        notifyExposure();  // frames at the new size, also for a still sky
+}
+
+void WaylandSubsurfacePresenter::moveTo(QPoint units)
+{
+    if (units == position_)
+        return;
+    position_ = units;
+    // Takes effect with the parent's next commit.
+    if (subsurface_)
+        wl_subsurface_set_position(subsurface_, position_.x(), position_.y());
+}
+
+void WaylandSubsurfacePresenter::showFrame()
+{
+    ++counts_.ticks;
+    frameStart_ = frameEnd_;
+    frameEnd_ = FrameRenderer::stateAfter(frame_, frameStart_);
+    damage_.setFrame(frame_, pixels_, scale_);
+    // Kept for the sub-surface if it is not there yet: its first frame is whole.
+    framePending_ = true;
+    if (!surface_ || !pool_)
+        return;
+    pump();
+    if (isWaiting())
+        waitForCompositor();
+}
+
+void WaylandSubsurfacePresenter::pump()
+{
+    // Only what the toolkit's thread has already read: never blocks.
+    wl_display_dispatch_queue_pending(display_, queue_);
+    if (isWaiting())
+        present();
+}
+
+void WaylandSubsurfacePresenter::waitForCompositor()
+{
+    // Sooner at first: a frame callback comes within a refresh.
+    pollInterval_ = pollInterval_ == 0 ? 2 : std::min(pollInterval_ * 2, kLongestPollMs);
+    poll_.start(pollInterval_);
+}
+
+WaylandSubsurfacePresenter::Buffer* WaylandSubsurfacePresenter::freeBuffer()
+{
+    for (Buffer& b : buffers_)
+        if (b.buffer && !b.busy)
+            return &b;
+    return nullptr;
+}
+
+bool WaylandSubsurfacePresenter::present()
+{
+    if (!surface_ || callback_)
+        return false;
+    Buffer* buffer = freeBuffer();
+    if (!buffer)
+        return false;
+    const bool whole = wholePending_;
+    const QRect all = buffer->image.rect();
+    clips_ = buffer->stale;
+    if (whole)
+        clips_.add(all);
+    for (const QRect& r : damage_.changed())
+        if (const QRect pixels = r.intersected(all); !pixels.isEmpty())
+            clips_.add(pixels);
+    if (clips_.isEmpty()) {
+        // The compositor already shows this frame.
+        framePending_ = false;
+        ++counts_.presented;
+        pollInterval_ = 0;
+        return true;
+    }
+    if (frame_.calls().empty()) {
+        for (const QRect& r : clips_.rects())
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(buffer->image.scanLine(y));
+                std::fill(row + r.left(), row + r.right() + 1, qRgb(0, 0, 0));  // before the first tick
+            }
+    } else {
+        renderer_.render(frame_, buffer->image, clips_.rects(), frameStart_);
+    }
+    // The other buffer misses what this one gained.
+    for (Buffer& other : buffers_) {
+        if (&other == buffer)
+            continue;
+        if (whole)
+            other.stale.add(all);
+        for (const QRect& r : damage_.changed())
+            if (const QRect pixels = r.intersected(all); !pixels.isEmpty())
+                other.stale.add(pixels);
+    }
+    buffer->stale.clear();
+
+    wl_surface_attach(surface_, buffer->buffer, 0, 0);
+    if (whole) {
+        wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
+        wl_region* opaque = wl_compositor_create_region(compositor_);
+        wl_region_add(opaque, 0, 0, units_.width(), units_.height());
+        wl_surface_set_opaque_region(surface_, opaque);
+        wl_region_destroy(opaque);
+    } else {
+        // Only the pixels that change from the frame shown before.
+        for (const QRect& r : damage_.changed())
+            wl_surface_damage_buffer(surface_, r.x(), r.y(), r.width(), r.height());
+    }
+    static const wl_callback_listener frameListener{&frameDone};
+    callback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(callback_, &frameListener, this);
+    wl_surface_commit(surface_);
+    buffer->busy = true;
+    wl_display_flush(display_);
+
+    damage_.shown(pixels_, scale_);
+    if (framePending_) {
+        ++counts_.rendered;
+        ++counts_.presented;
+    }
+    framePending_ = false;
+    wholePending_ = false;
+    pollInterval_ = 0;
+    return true;
+}
+
+void WaylandSubsurfacePresenter::notifyExposure()
+{
+    if (exposureListener_)
+        exposureListener_();
+}
+
+}  // namespace corvalen

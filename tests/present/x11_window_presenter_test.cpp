@@ -215,6 +215,7 @@ private slots:
     void aClearSkySendsNothingAfterItsFirstFrame();
     void steadyFramesAllocateNothing_data();
     void steadyFramesAllocateNothing();
+    void inAWindowThatRedirectsItsChildrenItFollowsEveryResize();
     void coveredEntirelyItIsNotExposed();
     void aWindowDestroyedUnderItStopsTheSky();
     void clientAreaFollowsItsWidget();
@@ -359,6 +360,27 @@ void X11WindowPresenterTest::steadyFramesAllocateNothing()
         QVERIFY(rig.settle());
     }
     QCOMPARE(testing::allocationsSoFar() - before, std::size_t{0});
+}
+
+void X11WindowPresenterTest::inAWindowThatRedirectsItsChildrenItFollowsEveryResize()
+{
+    // A saver's or another program's window whose owner takes over its
+    // children's maps and resizes, and answers none: the sky's window must
+    // still be shown and follow the sizes it is given, down to a pixel.
+    Rig rig(display_);
+    QVERIFY(rig.parent.redirectChildren());
+    rig.presenter = X11WindowPresenter::create(rig.frame, rig.parent.id());
+    QVERIFY(rig.presenter);
+    rig.presenter->setExposureListener([&rig] { ++rig.exposureCalls; });
+    const SceneState rain{WeatherKind::Rain, TimeOfDay::Night};
+    for (const QSize size :
+         {QSize(64, 48), QSize(1, 1), QSize(40, 1), QSize(1, 30), QSize(64, 48)}) {
+        QVERIFY(rig.parent.resize(size));
+        rig.presenter->setSize(size, 1);
+        rig.tick(rain);
+        QTRY_VERIFY(rig.presenter->isExposed());
+        QCOMPARE(rig.shown(), rig.wholeFrame());
+    }
 }
 
 void X11WindowPresenterTest::coveredEntirelyItIsNotExposed()

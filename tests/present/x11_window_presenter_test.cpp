@@ -9,13 +9,13 @@
 #include "paint_frame.h"
 #include "plain_x_window.h"
 #include "random_source.h"
+#include "toolkit_x_connection.h"
 #include "x11_sky_widget.h"
 #include "x11_window_presenter.h"
 #include "x_session.h"
 
 #include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
@@ -27,103 +27,12 @@
 namespace corvalen {
 
 using testing::PlainXWindow;
+using testing::ToolkitErrorWatch;
+using testing::windowPixels;
 
 namespace {
 
 bool serverWithoutSharedMemory() { return qEnvironmentVariableIsSet("CORVALEN_TEST_NO_MIT_SHM"); }
-
-xcb_connection_t* toolkitConnection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-// A window's pixels as the server holds them, read on the toolkit's own
-// connection, so after every request the presenter has sent on it.
-QImage windowPixels(xcb_window_t window, QSize size)
-{
-    xcb_connection_t* connection = toolkitConnection();
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(connection,
-                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                                          static_cast<std::uint16_t>(size.width()),
-                                          static_cast<std::uint16_t>(size.height()), ~0u),
-                            nullptr);
-    if (!reply)
-        return {};
-    QImage image(size, QImage::Format_RGB32);
-    const auto* data = xcb_get_image_data(reply);
-    if (xcb_get_image_data_length(reply) == size.width() * size.height() * 4) {
-        for (int y = 0; y < size.height(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(data) + y * size.width();
-            auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < size.width(); ++x)
-                to[x] = from[x] | 0xff000000u;  // a 24-bit window's pad byte is undefined
-        }
-    } else {
-        image = QImage();
-    }
-    std::free(reply);
-    return image;
-}
-
-// Counts the X errors that reach the toolkit's connection, as its handler
-// would see them. The count is read once a message sent after them all has
-// come back, so no error still in flight is missed.
-class ErrorWatch : public QAbstractNativeEventFilter {
-public:
-    ErrorWatch() : connection_(toolkitConnection()), window_(xcb_generate_id(connection_))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        xcb_create_window(connection_, 0, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~ErrorWatch() override
-    {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-        xcb_destroy_window(connection_, window_);
-        xcb_flush(connection_);
-    }
-    ErrorWatch(const ErrorWatch&) = delete;
-    ErrorWatch& operator=(const ErrorWatch&) = delete;
-
-    // Every error so far, or -1 if the marker never came back.
-    int errorsSoFar()
-    {
-        xcb_client_message_event_t marker{};
-        marker.response_type = XCB_CLIENT_MESSAGE;
-        marker.format = 32;
-        marker.window = window_;
-        marker.data.data32[0] = ++sent_;
-        // With no event mask, the event goes to the window's maker: us.
-        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&marker));
-        xcb_flush(connection_);
-        if (!QTest::qWaitFor([this] { return received_ == sent_; }, 5000))
-            return -1;
-        return errors_;
-    }
-
-    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
-    {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (event->response_type == 0)
-            ++errors_;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && client->window == window_) {
-            received_ = client->data.data32[0];
-            return true;
-        }
-        return false;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t window_;
-    std::uint32_t sent_ = 0;
-    std::uint32_t received_ = 0;
-    int errors_ = 0;
-};
 
 enum class Transport { Shared, Unshared, UnsharedSmallRequests };
 
@@ -222,10 +131,10 @@ private slots:
 
 private:
     QString display_;
-    std::unique_ptr<ErrorWatch> errors_;
+    std::unique_ptr<ToolkitErrorWatch> errors_;
 };
 
-void X11WindowPresenterTest::initTestCase() { errors_ = std::make_unique<ErrorWatch>(); }
+void X11WindowPresenterTest::initTestCase() { errors_ = std::make_unique<ToolkitErrorWatch>(); }
 
 void X11WindowPresenterTest::cleanup()
 {

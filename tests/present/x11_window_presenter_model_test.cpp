@@ -98,7 +98,10 @@ std::string describe(const Step& step)
     return {};
 }
 
-constexpr QSize kFirstSize(64, 48);
+// Big enough that a frame of meteors changes only part of the window (a
+// small one is repainted whole, cheaper than many requests), so an expose
+// that a frame's changes do not repair shows.
+constexpr QSize kFirstSize(320, 240);
 
 std::vector<Step> randomSteps(unsigned seed, int count)
 {
@@ -198,7 +201,7 @@ private:
 class Screen {
 public:
     Screen(const QString& display, Covers& covers, ToolkitErrorWatch& errors, Transport transport)
-        : covers_(covers), errors_(errors), parent_(display, QSize(160, 120))
+        : covers_(covers), errors_(errors), parent_(display, kFirstSize * 2)
     {
         presenter_ = X11WindowPresenter::create(frame_, parent_.id(), optionsFor(transport));
         if (presenter_)
@@ -339,7 +342,7 @@ private:
     PlainXWindow parent_;
     FrameRecording frame_;
     DefaultRandomSource random_{5};
-    SceneState scene_{WeatherKind::Rain, TimeOfDay::Night};
+    SceneState scene_{WeatherKind::Armageddon, TimeOfDay::Night};
     RasterSurface::State start_;
     RasterSurface::State end_;
     std::unique_ptr<X11WindowPresenter> presenter_;
@@ -446,7 +449,7 @@ int main(int argc, char** argv)
     const QStringList noSharedMemory = corvalen::serverWithoutSharedMemory()
                                            ? QStringList{"-extension", "MIT-SHM"}
                                            : QStringList{};
-    corvalen::testing::XServer x(640, 480, noSharedMemory);
+    corvalen::testing::XServer x(1024, 768, noSharedMemory);
     if (!x.started()) {
         std::fputs("x11_window_presenter_model_tests: Xvfb did not start\n", stderr);
         return 1;

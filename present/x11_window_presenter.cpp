@@ -3,6 +3,7 @@
 #include "frame_recording.h"
 
 #include <xcb/shm.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 
 #include <QGuiApplication>
 #include <QSysInfo>
@@ -199,8 +200,8 @@ void X11WindowPresenter::setSize(QSize units, qreal ratio)
         image_.setDevicePixelRatio(ratio_);
     }
     wholePending_ = true;
-    if (inFlight_ == 0)
-        drawWhole();
+    if (!sending_ || lastPutRefused())
+        drawWaiting();
     xcb_flush(connection_);
     if (resized)
         notifyExposure();  // frames at the new size, also for a still sky
@@ -249,7 +250,9 @@ void X11WindowPresenter::dropImage()
         shared_ = nullptr;
     }
     // Nothing more to wait for: the next image is a fresh one.
-    inFlight_ = 0;
+    if (sending_)
+        ignoreErrors({lastPut_});
+    sending_ = false;
 }
 
 void X11WindowPresenter::makeImage()
@@ -320,9 +323,9 @@ void X11WindowPresenter::showFrame()
         return;
     framePending_ = true;
     // The server still reads the image: the newest frame waits for it.
-    if (inFlight_ > 0)
+    if (sending_ && !lastPutRefused())
         return;
-    drawChanged();
+    drawWaiting();
     xcb_flush(connection_);
 }
 
@@ -355,16 +358,45 @@ void X11WindowPresenter::send(const QRect& pixels, bool last)
         sendUnshared(pixels);
         return;
     }
-    ignoreErrors(xcb_shm_put_image_checked(
+    const xcb_void_cookie_t put = xcb_shm_put_image_checked(
         connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
         static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(pixels.x()),
         static_cast<std::uint16_t>(pixels.y()), static_cast<std::uint16_t>(pixels.width()),
         static_cast<std::uint16_t>(pixels.height()), static_cast<std::int16_t>(pixels.x()),
         static_cast<std::int16_t>(pixels.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
-        segment_, 0));
-    // The server answers the last of a batch once it has read them all.
-    if (last)
-        ++inFlight_;
+        segment_, 0);
+    if (!last) {
+        ignoreErrors(put);
+        return;
+    }
+    // The server answers the last of a batch once it has read them all, or
+    // refuses it; an earlier batch's answer is no longer needed.
+    if (sending_)
+        ignoreErrors({lastPut_});
+    lastPut_ = put.sequence;
+    sending_ = true;
+}
+
+bool X11WindowPresenter::lastPutRefused()
+{
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Without waiting: only what the connection has already read.
+    if (xcb_poll_for_reply(connection_, lastPut_, &reply, &error) == 0)
+        return false;
+    const bool refused = error != nullptr;
+    std::free(reply);
+    std::free(error);
+    return refused;
+}
+
+void X11WindowPresenter::drawWaiting()
+{
+    sending_ = false;
+    if (wholePending_)
+        drawWhole();
+    else if (framePending_)
+        drawChanged();
 }
 
 void X11WindowPresenter::sendUnshared(const QRect& pixels)
@@ -471,12 +503,9 @@ bool X11WindowPresenter::nativeEventFilter(const QByteArray& eventType, void* me
     const auto* done = static_cast<const xcb_shm_completion_event_t*>(message);
     if (done->drawable != window_)
         return false;
-    // A completion for an earlier image is no news about this one.
-    if (done->shmseg == segment_ && inFlight_ > 0 && --inFlight_ == 0) {
-        if (wholePending_)
-            drawWhole();
-        else if (framePending_)
-            drawChanged();
+    // A completion for an earlier image or batch is no news about this one.
+    if (sending_ && done->shmseg == segment_ && event->full_sequence == lastPut_) {
+        drawWaiting();
         xcb_flush(connection_);
     }
     return true;

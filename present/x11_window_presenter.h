@@ -41,9 +41,11 @@ bool toolkitDrawingAsked();
 // requests. Only the rectangles a frame changes are drawn and sent, with no
 // round trip to the server per frame; the image is written again only once
 // the server has said it finished reading it, and a frame that arrives
-// before then waits, replaced by any newer one. Exposes are answered from
-// the image, so they draw no new random numbers. Errors on the window (it is
-// destroyed under us) never reach the toolkit: the sky just stops.
+// before then waits, replaced by any newer one; a put the server refuses
+// (it then never says it has read it) ends the wait at the next frame.
+// Exposes are answered from the image, so they draw no new random numbers.
+// Errors on the window (it is destroyed under us) never reach the toolkit:
+// the sky just stops.
 class X11WindowPresenter final : public QObject,
                                  public Presenter,
                                  public QAbstractNativeEventFilter {
@@ -70,9 +72,11 @@ public:
     X11WindowPresenter& operator=(const X11WindowPresenter&) = delete;
 
     xcb_window_t window() const { return window_; }
+    // What the put-image requests draw with.
+    xcb_gcontext_t graphicsContext() const { return gc_; }
     bool usesSharedMemory() const { return segment_ != 0; }
     // Whether the server still reads the image; frames wait meanwhile.
-    bool isSending() const { return inFlight_ > 0; }
+    bool isSending() const { return sending_; }
     // Frames are painted at `units`; the window is that times `ratio` pixels.
     // The last frame is drawn again, whole, at the new size.
     void setSize(QSize units, qreal ratio);
@@ -106,6 +110,11 @@ private:
     // Sends image pixels to the window; the last of a batch asks the server
     // to say when it is done reading.
     void send(const QRect& pixels, bool last);
+    // Whether the server refused the newest batch's last put: it then says
+    // nothing more of it, and nothing reads the image.
+    bool lastPutRefused();
+    // The server has read the image: the frame or resize that waited for it.
+    void drawWaiting();
     void sendUnshared(const QRect& pixels);
     void windowGone();
     void notifyExposure();
@@ -139,7 +148,10 @@ private:
     RasterSurface::State frameStart_;
     RasterSurface::State frameEnd_;
     std::array<QRect, DamageRects::kCapacity> clips_{};
-    int inFlight_ = 0;  // batches the server has yet to finish reading
+    // The server has yet to finish reading the image. Requests are read in
+    // order, so the newest batch's last put, once done, speaks for all.
+    bool sending_ = false;
+    unsigned int lastPut_ = 0;  // its sequence number
     bool framePending_ = false;
     bool wholePending_ = false;  // a resize waits for the server to finish reading
     bool mapped_ = false;

@@ -122,6 +122,7 @@ private slots:
     void sharedMemoryWhereTheServerOffersIt();
     void aFrameWaitsWhileTheServerReads();
     void aClearSkySendsNothingAfterItsFirstFrame();
+    void aPutTheServerRefusesHoldsNoFrameBack();
     void steadyFramesAllocateNothing_data();
     void steadyFramesAllocateNothing();
     void inAWindowThatRedirectsItsChildrenItFollowsEveryResize();
@@ -242,6 +243,29 @@ void X11WindowPresenterTest::aClearSkySendsNothingAfterItsFirstFrame()
     QCOMPARE(rig.presenter->counts().rendered, 1);
     QCOMPARE(rig.presenter->counts().presented, 10);
     QCOMPARE(rig.shown(), rig.wholeFrame());
+}
+
+void X11WindowPresenterTest::aPutTheServerRefusesHoldsNoFrameBack()
+{
+    if (serverWithoutSharedMemory())
+        QSKIP("only shared-memory puts are waited for");
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    const SceneState rain{WeatherKind::Rain, TimeOfDay::Day};
+    rig.tick(rain);
+    QVERIFY(rig.settle());
+    // Another client frees what the puts draw with: the server refuses them
+    // and says nothing of having read the image. Each refusal ends the wait
+    // by the next frame, so every frame is still drawn and sent.
+    QVERIFY(rig.parent.freeGraphicsContext(rig.presenter->graphicsContext()));
+    for (int tick = 0; tick < 3; ++tick) {
+        rig.tick(rain);
+        QCOMPARE(errors_->errorsSoFar(), 0);  // and the refusal has come back
+    }
+    rig.tick(rain);
+    QCOMPARE(rig.presenter->counts().ticks, 5);
+    QCOMPARE(rig.presenter->counts().presented, 5);
 }
 
 void X11WindowPresenterTest::steadyFramesAllocateNothing_data()

@@ -96,6 +96,14 @@ bool PlainXWindow::redirectChildren()
     return !error;
 }
 
+bool PlainXWindow::freeGraphicsContext(quint32 id)
+{
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_free_gc_checked(connection_, id));
+    std::free(error);
+    return !error;
+}
+
 bool PlainXWindow::destroy()
 {
     xcb_generic_error_t* error =

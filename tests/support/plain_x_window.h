@@ -30,6 +30,8 @@ public:
     // for the root window and some programs (xev) for their own: the
     // requests reach this connection as events, which it never answers.
     bool redirectChildren();
+    // Frees another client's graphics context, as any client may.
+    bool freeGraphicsContext(quint32 id);
     // Destroys the window; the connection stays.
     bool destroy();
 

@@ -2,7 +2,7 @@
 // the test starts: random sequences of ticks (also several before the server
 // has read the image), weather changes, exposes of random rectangles (also
 // while a frame waits), resizes down to a pixel, pixel-ratio changes, and
-// hiding and showing. After each step the window's pixels read back from the
+// hiding and showing it or the window it is in. After each step the window's pixels read back from the
 // server equal a whole repaint of the newest frame, and the frame counts are
 // what the steps make them. Seeded; a failing sequence is shrunk to the
 // shortest that still fails and printed with its seed. Each seed runs on
@@ -62,7 +62,19 @@ X11WindowPresenter::Options optionsFor(Transport transport)
     return options;
 }
 
-enum class Op { Tick, Burst, Weather, Expose, ExposeWhilePending, Resize, Ratio, Hide, Show };
+enum class Op {
+    Tick,
+    Burst,
+    Weather,
+    Expose,
+    ExposeWhilePending,
+    Resize,
+    Ratio,
+    Hide,
+    Show,
+    HideParent,
+    ShowParent
+};
 
 struct Step {
     Op op;
@@ -94,6 +106,8 @@ std::string describe(const Step& step)
     case Op::Ratio: return "pixel ratio " + std::to_string(static_cast<int>(step.ratio));
     case Op::Hide: return "hide";
     case Op::Show: return "show";
+    case Op::HideParent: return "hide the window it is in";
+    case Op::ShowParent: return "show the window it is in";
     }
     return {};
 }
@@ -122,7 +136,9 @@ std::vector<Step> randomSteps(unsigned seed, int count)
                       Op::Resize,
                       Op::Ratio,
                       Op::Hide,
-                      Op::Show};
+                      Op::Show,
+                      Op::HideParent,
+                      Op::ShowParent};
     std::vector<Step> steps;
     QSize pixels = kFirstSize;
     qreal ratio = 1;
@@ -253,6 +269,18 @@ public:
             presenter_->setMapped(true);
             hidden_ = false;
             break;
+        // The sky's window is not told: it stays mapped in a window that is
+        // not, and is exposed again when that one is shown.
+        case Op::HideParent:
+            if (!parent_.setMapped(false))
+                return "the parent could not be hidden";
+            parentHidden_ = true;
+            break;
+        case Op::ShowParent:
+            if (!parent_.setMapped(true))
+                return "the parent could not be shown";
+            parentHidden_ = false;
+            break;
         }
         return check();
     }
@@ -302,6 +330,8 @@ private:
                 return "exposed while hidden";
             return std::nullopt;
         }
+        if (parentHidden_)
+            return std::nullopt;  // nothing on screen to read back
         if (!QTest::qWaitFor([this] { return presenter_->isExposed(); }, 2000))
             return "never exposed";
         const QImage shown = testing::windowPixels(presenter_->window(), pixels());
@@ -350,6 +380,7 @@ private:
     long long shownSoFar_ = 0;
     bool waiting_ = false;
     bool hidden_ = false;
+    bool parentHidden_ = false;
 };
 
 }  // namespace

@@ -2,12 +2,13 @@
 // the test starts: random sequences of ticks (also several before the server
 // has read the image), weather changes, exposes of random rectangles (also
 // while a frame waits), resizes down to a pixel, pixel-ratio changes, and
-// hiding and showing it or the window it is in. After each step the window's pixels read back from the
-// server equal a whole repaint of the newest frame, and the frame counts are
-// what the steps make them. Seeded; a failing sequence is shrunk to the
-// shortest that still fails and printed with its seed. Each seed runs on
-// shared memory and on put-image requests, whole and cut small; the whole
-// test runs again on a server without MIT-SHM (CORVALEN_TEST_NO_MIT_SHM set).
+// hiding and showing it or the window it is in. After each step the
+// window's pixels read back from the server equal a whole repaint of the
+// newest frame, and the frame counts are what the steps make them. Seeded; a
+// failing sequence is shrunk to the shortest that still fails and printed
+// with its seed. Each seed runs on shared memory and on put-image requests,
+// whole and cut small; the whole test runs again on a server without MIT-SHM
+// (CORVALEN_TEST_NO_MIT_SHM set).
 #include "frame_recording.h"
 #include "frame_renderer.h"
 #include "plain_x_window.h"

@@ -3,7 +3,7 @@
 namespace corvalen {
 
 RootMonitorSurface::RootMonitorSurface(QWindow* root, const QRect& pixels)
-    : surface_(frame(), root, pixels.size(), true)
+    : surface_(frame(), root, pixels.size())
 {
     place(pixels);
     surface_.lower();

@@ -44,16 +44,11 @@ void markAsDesktop(xcb_connection_t* connection, xcb_window_t window)
                         atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &allDesktops);
 
-    // Told when other windows cover it wholly, besides the toolkit's own
-    // events. The toolkit redirects a click-through window's children's
-    // requests to itself, and drops them: the sky's own window, a child made
-    // on another connection, could then never be mapped or resized.
+    // Told when other windows cover it wholly, besides the toolkit's own events.
     const XcbPointer<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         connection, xcb_get_window_attributes(connection, window), nullptr));
     if (attributes) {
-        const std::uint32_t mask =
-            (attributes->your_event_mask & ~std::uint32_t{XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT}) |
-            XCB_EVENT_MASK_VISIBILITY_CHANGE;
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
         xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
     }
 }

@@ -11,11 +11,10 @@
 
 namespace corvalen {
 
-ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size,
-                                           bool ownXWindow)
+ForeignWindowSurface::ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size)
     : parent_(parent)
 {
-    if (ownXWindow && parent && QGuiApplication::platformName() == QLatin1String("xcb") &&
+    if (parent && QGuiApplication::platformName() == QLatin1String("xcb") &&
         !toolkitDrawingAsked()) {
         if (const auto why = x11PresenterUnusable()) {
             std::fprintf(stderr, "corvalen: %s; drawing through the toolkit instead\n",

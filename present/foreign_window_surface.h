@@ -22,11 +22,7 @@ class X11WindowPresenter;
 class ForeignWindowSurface final : public Presenter {
 public:
     // With no parent window the sky gets a window of its own (for tests).
-    // The sky's own X window is used on a root window only, for now: in a
-    // window that is resized under it, down to a pixel, it can stop
-    // presenting (seen in the soak), which the toolkit's buffer does not.
-    ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size,
-                         bool ownXWindow = false);
+    ForeignWindowSurface(const FrameRecording& frame, QWindow* parent, QSize size);
     ~ForeignWindowSurface() override;
     ForeignWindowSurface(const ForeignWindowSurface&) = delete;
     ForeignWindowSurface& operator=(const ForeignWindowSurface&) = delete;

@@ -133,18 +133,25 @@ bool X11WindowPresenter::makeWindow(xcb_connection_t* toolkit, xcb_window_t pare
 
     // The screen's own visual and colour map, so the parent may have any.
     // No background: the window keeps what it shows until the image
-    // replaces it, rather than flashing a colour on resizes.
+    // replaces it, rather than flashing a colour on resizes. Override-
+    // redirect: a parent's owner that takes over its children's maps and
+    // resizes (a window manager on the root, xev on its own window, the
+    // toolkit on a click-through window) and answers none would leave the
+    // sky unmapped at its first size.
     const xcb_window_t window = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST,
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
+                                    0,
+                                    XCB_GRAVITY_NORTH_WEST,
+                                    1,
                                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                         XCB_EVENT_MASK_VISIBILITY_CHANGE,
                                     screen->default_colormap};
-    const xcb_void_cookie_t made =
-        xcb_create_window_checked(connection_, depth_, window, parent, 0, 0, 1, 1, 0,
-                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                                  XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
-                                      XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
-                                  values);
+    const xcb_void_cookie_t made = xcb_create_window_checked(
+        connection_, depth_, window, parent, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        screen->root_visual,
+        XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT |
+            XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+        values);
     if (xcb_generic_error_t* error = xcb_request_check(connection_, made)) {
         std::free(error);
         return false;
@@ -255,8 +262,8 @@ void X11WindowPresenter::setSize(QSize units, qreal ratio)
         image_.setDevicePixelRatio(ratio_);
     }
     wholePending_ = true;
-    if (inFlight_ == 0)
-        drawWhole();
+    if (!sending_)
+        drawWaiting();
     flush();
     if (resized)
         notifyExposure();  // frames at the new size, also for a still sky
@@ -305,7 +312,7 @@ void X11WindowPresenter::dropImage()
         shared_ = nullptr;
     }
     // Nothing more to wait for: the next image is a fresh one.
-    inFlight_ = 0;
+    sending_ = false;
 }
 
 void X11WindowPresenter::makeImage()
@@ -377,13 +384,13 @@ void X11WindowPresenter::showFrame()
     framePending_ = true;
     lastFrame_ = std::chrono::steady_clock::now();
     // The last frame's "done" has most likely come by now: read it.
-    if (inFlight_ > 0)
+    if (sending_)
         handleEvents(true);
     if (!framePending_) {
         listen(false);  // drawn as that "done" was handled
         return;
     }
-    if (inFlight_ > 0) {
+    if (sending_) {
         // The server still reads the image: the newest frame waits for it,
         // and the server's "done" wakes the program to draw it.
         listen(true);
@@ -423,16 +430,28 @@ void X11WindowPresenter::send(const QRect& pixels, bool last)
         sendUnshared(pixels);
         return;
     }
-    xcb_shm_put_image(
+    const xcb_void_cookie_t put = xcb_shm_put_image(
         connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
         static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(pixels.x()),
         static_cast<std::uint16_t>(pixels.y()), static_cast<std::uint16_t>(pixels.width()),
         static_cast<std::uint16_t>(pixels.height()), static_cast<std::int16_t>(pixels.x()),
         static_cast<std::int16_t>(pixels.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
         segment_, 0);
-    // The server answers the last of a batch once it has read them all.
-    if (last)
-        ++inFlight_;
+    // The server answers the last of a batch once it has read them all, or
+    // refuses it.
+    if (last) {
+        lastPut_ = put.sequence;
+        sending_ = true;
+    }
+}
+
+void X11WindowPresenter::drawWaiting()
+{
+    sending_ = false;
+    if (wholePending_)
+        drawWhole();
+    else if (framePending_)
+        drawChanged();
 }
 
 void X11WindowPresenter::sendUnshared(const QRect& pixels)
@@ -493,6 +512,14 @@ void X11WindowPresenter::handle(const xcb_generic_event_t& event)
         return;
     const void* message = &event;
     const std::uint8_t type = event.response_type & 0x7f;
+    if (type == 0) {
+        // A refused put is never read: what waited for it goes ahead.
+        if (sending_ && event.full_sequence == lastPut_) {
+            drawWaiting();
+            flush();
+        }
+        return;
+    }
     switch (type) {
     case XCB_EXPOSE: {
         const auto* expose = static_cast<const xcb_expose_event_t*>(message);
@@ -536,12 +563,9 @@ void X11WindowPresenter::handle(const xcb_generic_event_t& event)
     const auto* done = static_cast<const xcb_shm_completion_event_t*>(message);
     if (done->drawable != window_)
         return;
-    // A completion for an earlier image is no news about this one.
-    if (done->shmseg == segment_ && inFlight_ > 0 && --inFlight_ == 0) {
-        if (wholePending_)
-            drawWhole();
-        else if (framePending_)
-            drawChanged();
+    // A completion for an earlier image or batch is no news about this one.
+    if (sending_ && done->shmseg == segment_ && event.full_sequence == lastPut_) {
+        drawWaiting();
         flush();
     }
 }

@@ -55,7 +55,8 @@ bool toolkitDrawingAsked();
 // tick's; only when the server is slower than the frames, and between
 // frames (a still or hidden sky), does data on the socket wake the program.
 // Errors on the window (it is destroyed under us) arrive here and are
-// dropped: the sky just stops.
+// dropped: the sky just stops. A put the server refuses (another client
+// freed what it draws with) ends the wait as its "done" would.
 class X11WindowPresenter final : public QObject, public Presenter {
     Q_OBJECT
 public:
@@ -82,7 +83,9 @@ public:
     xcb_window_t window() const { return window_; }
     bool usesSharedMemory() const { return segment_ != 0; }
     // Whether the server still reads the image; frames wait meanwhile.
-    bool isSending() const { return inFlight_ > 0; }
+    bool isSending() const { return sending_; }
+    // What the put-image requests draw with.
+    xcb_gcontext_t graphicsContext() const { return gc_; }
     // Frames are painted at `units`; the window is that times `ratio` pixels.
     // The last frame is drawn again, whole, at the new size.
     void setSize(QSize units, qreal ratio);
@@ -117,6 +120,9 @@ private:
     // Sends image pixels to the window; the last of a batch asks the server
     // to say when it is done reading.
     void send(const QRect& pixels, bool last);
+    // The server has read the image, or refused the put: the frame or
+    // resize that waited for it.
+    void drawWaiting();
     void sendUnshared(const QRect& pixels);
     void windowGone();
     void notifyExposure();
@@ -163,7 +169,10 @@ private:
     RasterSurface::State frameStart_;
     RasterSurface::State frameEnd_;
     std::array<QRect, DamageRects::kCapacity> clips_{};
-    int inFlight_ = 0;  // batches the server has yet to finish reading
+    // The server has yet to finish reading the image. Requests are read in
+    // order, so the newest batch's last put, once done, speaks for all.
+    bool sending_ = false;
+    unsigned int lastPut_ = 0;  // its sequence number
     bool framePending_ = false;
     bool wholePending_ = false;  // a resize waits for the server to finish reading
     bool mapped_ = false;

@@ -9,13 +9,13 @@
 #include "paint_frame.h"
 #include "plain_x_window.h"
 #include "random_source.h"
+#include "toolkit_x_connection.h"
 #include "x11_sky_widget.h"
 #include "x11_window_presenter.h"
 #include "x_session.h"
 
 #include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
@@ -27,104 +27,12 @@
 namespace corvalen {
 
 using testing::PlainXWindow;
+using testing::ToolkitErrorWatch;
+using testing::windowPixels;
 
 namespace {
 
 bool serverWithoutSharedMemory() { return qEnvironmentVariableIsSet("CORVALEN_TEST_NO_MIT_SHM"); }
-
-xcb_connection_t* toolkitConnection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-// A window's pixels as the server holds them, read on the toolkit's
-// connection: after whatever the presenter had sent once
-// presenter.waitForServer() has returned.
-QImage windowPixels(xcb_window_t window, QSize size)
-{
-    xcb_connection_t* connection = toolkitConnection();
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(connection,
-                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                                          static_cast<std::uint16_t>(size.width()),
-                                          static_cast<std::uint16_t>(size.height()), ~0u),
-                            nullptr);
-    if (!reply)
-        return {};
-    QImage image(size, QImage::Format_RGB32);
-    const auto* data = xcb_get_image_data(reply);
-    if (xcb_get_image_data_length(reply) == size.width() * size.height() * 4) {
-        for (int y = 0; y < size.height(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(data) + y * size.width();
-            auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < size.width(); ++x)
-                to[x] = from[x] | 0xff000000u;  // a 24-bit window's pad byte is undefined
-        }
-    } else {
-        image = QImage();
-    }
-    std::free(reply);
-    return image;
-}
-
-// Counts the X errors that reach the toolkit's connection, as its handler
-// would see them. The count is read once a message sent after them all has
-// come back, so no error still in flight is missed.
-class ErrorWatch : public QAbstractNativeEventFilter {
-public:
-    ErrorWatch() : connection_(toolkitConnection()), window_(xcb_generate_id(connection_))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        xcb_create_window(connection_, 0, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~ErrorWatch() override
-    {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-        xcb_destroy_window(connection_, window_);
-        xcb_flush(connection_);
-    }
-    ErrorWatch(const ErrorWatch&) = delete;
-    ErrorWatch& operator=(const ErrorWatch&) = delete;
-
-    // Every error so far, or -1 if the marker never came back.
-    int errorsSoFar()
-    {
-        xcb_client_message_event_t marker{};
-        marker.response_type = XCB_CLIENT_MESSAGE;
-        marker.format = 32;
-        marker.window = window_;
-        marker.data.data32[0] = ++sent_;
-        // With no event mask, the event goes to the window's maker: us.
-        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&marker));
-        xcb_flush(connection_);
-        if (!QTest::qWaitFor([this] { return received_ == sent_; }, 5000))
-            return -1;
-        return errors_;
-    }
-
-    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
-    {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (event->response_type == 0)
-            ++errors_;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && client->window == window_) {
-            received_ = client->data.data32[0];
-            return true;
-        }
-        return false;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t window_;
-    std::uint32_t sent_ = 0;
-    std::uint32_t received_ = 0;
-    int errors_ = 0;
-};
 
 enum class Transport { Shared, Unshared, UnsharedSmallRequests };
 
@@ -222,18 +130,20 @@ private slots:
     void sharedMemoryWhereTheServerOffersIt();
     void aFrameWaitsWhileTheServerReads();
     void aClearSkySendsNothingAfterItsFirstFrame();
+    void aPutTheServerRefusesHoldsNoFrameBack();
     void steadyFramesAllocateNothing_data();
     void steadyFramesAllocateNothing();
+    void inAWindowThatRedirectsItsChildrenItFollowsEveryResize();
     void coveredEntirelyItIsNotExposed();
     void aWindowDestroyedUnderItStopsTheSky();
     void clientAreaFollowsItsWidget();
 
 private:
     QString display_;
-    std::unique_ptr<ErrorWatch> errors_;
+    std::unique_ptr<ToolkitErrorWatch> errors_;
 };
 
-void X11WindowPresenterTest::initTestCase() { errors_ = std::make_unique<ErrorWatch>(); }
+void X11WindowPresenterTest::initTestCase() { errors_ = std::make_unique<ToolkitErrorWatch>(); }
 
 void X11WindowPresenterTest::cleanup()
 {
@@ -321,7 +231,7 @@ void X11WindowPresenterTest::aFrameWaitsWhileTheServerReads()
     // (Without shared memory nothing waits, and the frames' pixels would
     // fill the socket while the server does not read it.)
     const bool shared = rig.presenter->usesSharedMemory();
-    xcb_connection_t* other = toolkitConnection();
+    xcb_connection_t* other = testing::toolkitConnection();
     if (shared) {
         xcb_grab_server(other);
         std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
@@ -355,6 +265,30 @@ void X11WindowPresenterTest::aClearSkySendsNothingAfterItsFirstFrame()
     QCOMPARE(rig.shown(), rig.wholeFrame());
 }
 
+void X11WindowPresenterTest::aPutTheServerRefusesHoldsNoFrameBack()
+{
+    if (serverWithoutSharedMemory())
+        QSKIP("only shared-memory puts are waited for");
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    const SceneState rain{WeatherKind::Rain, TimeOfDay::Day};
+    rig.tick(rain);
+    QVERIFY(rig.settle());
+    // Another client frees what the puts draw with: the server refuses them
+    // and says nothing of having read the image. Each refusal ends the wait
+    // by the next frame, so every frame is still drawn and sent.
+    QVERIFY(rig.parent.freeGraphicsContext(rig.presenter->graphicsContext()));
+    for (int tick = 0; tick < 3; ++tick) {
+        rig.tick(rain);
+        rig.presenter->waitForServer();  // the refusal has come back
+        QCOMPARE(errors_->errorsSoFar(), 0);
+    }
+    rig.tick(rain);
+    QCOMPARE(rig.presenter->counts().ticks, 5);
+    QCOMPARE(rig.presenter->counts().presented, 5);
+}
+
 void X11WindowPresenterTest::steadyFramesAllocateNothing_data()
 {
     QTest::addColumn<Transport>("transport");
@@ -385,6 +319,27 @@ void X11WindowPresenterTest::steadyFramesAllocateNothing()
     QCOMPARE(testing::allocationsSoFar() - before, std::size_t{0});
     // And the frames reached the window.
     QCOMPARE(rig.shown(), rig.wholeFrame());
+}
+
+void X11WindowPresenterTest::inAWindowThatRedirectsItsChildrenItFollowsEveryResize()
+{
+    // A saver's or another program's window whose owner takes over its
+    // children's maps and resizes, and answers none: the sky's window must
+    // still be shown and follow the sizes it is given, down to a pixel.
+    Rig rig(display_);
+    QVERIFY(rig.parent.redirectChildren());
+    rig.presenter = X11WindowPresenter::create(rig.frame, rig.parent.id());
+    QVERIFY(rig.presenter);
+    rig.presenter->setExposureListener([&rig] { ++rig.exposureCalls; });
+    const SceneState rain{WeatherKind::Rain, TimeOfDay::Night};
+    for (const QSize size :
+         {QSize(64, 48), QSize(1, 1), QSize(40, 1), QSize(1, 30), QSize(64, 48)}) {
+        QVERIFY(rig.parent.resize(size));
+        rig.presenter->setSize(size, 1);
+        rig.tick(rain);
+        QTRY_VERIFY(rig.presenter->isExposed());
+        QCOMPARE(rig.shown(), rig.wholeFrame());
+    }
 }
 
 void X11WindowPresenterTest::coveredEntirelyItIsNotExposed()
@@ -456,7 +411,7 @@ void X11WindowPresenterTest::clientAreaFollowsItsWidget()
         const QSize pixels = (QSizeF(sky.size()) * ratio).toSize();
         // The toolkit's resize of the top-level first, then whatever it
         // exposed of the sky's window, on the sky's own connection.
-        xcb_connection_t* toolkit = toolkitConnection();
+        xcb_connection_t* toolkit = testing::toolkitConnection();
         std::free(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
         if (!QTest::qWaitFor(
                 [&] {

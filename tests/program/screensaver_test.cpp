@@ -348,25 +348,34 @@ void ScreenSaverTest::skyFillsTheWindowAndMoves()
 void ScreenSaverTest::followsTheWindowsSize_data()
 {
     QTest::addColumn<QString>("scale");  // the toolkit's scale factor
-    QTest::newRow("1") << "1";
-    QTest::newRow("2") << "2";
+    // As xev's window: its owner takes over its children's maps and resizes
+    // and answers none.
+    QTest::addColumn<bool>("ownerTakesChildren");
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("2") << "2" << false;
+    QTest::newRow("1, the owner takes over its children") << "1" << true;
 }
 // clang-format on
 
 void ScreenSaverTest::followsTheWindowsSize()
 {
     QFETCH(QString, scale);
+    QFETCH(bool, ownerTakesChildren);
     XServer x(800, 600);
     QVERIFY2(x.started(), "Xvfb did not start");
     PlainXWindow window(x.display(), QSize(201, 151));
     QVERIFY(window.valid());
+    if (ownerTakesChildren)
+        QVERIFY(window.redirectChildren());
     Run run(x, {"--window-id", QString::number(window.id())}, {"QT_SCALE_FACTOR=" + scale});
     QVERIFY2(
         waitUntil([&, fill = SkyFill()]() mutable { return fill.see(shotOf(x, window.id())); }),
         "the sky did not fill the window");
-    for (const QSize size : {QSize(600, 400), QSize(120, 90), QSize(701, 101)}) {
+    // Down to a pixel and back, as the soak does.
+    for (const QSize size : {QSize(600, 400), QSize(1, 1), QSize(120, 90), QSize(701, 101)}) {
         QVERIFY(window.resize(size));
-        QVERIFY2(waitUntil([&, fill = SkyFill()]() mutable {
+        const bool tooSmallToSee = size.width() < 4 || size.height() < 4;
+        QVERIFY2(tooSmallToSee || waitUntil([&, fill = SkyFill()]() mutable {
                      const QImage shot = shotOf(x, window.id());
                      return shot.size() == size && fill.see(shot);
                  }),

@@ -86,6 +86,33 @@ bool PlainXWindow::resize(QSize size)
     return !error;
 }
 
+bool PlainXWindow::setMapped(bool mapped)
+{
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, mapped ? xcb_map_window_checked(connection_, window_)
+                                              : xcb_unmap_window_checked(connection_, window_));
+    std::free(error);
+    return !error;
+}
+
+bool PlainXWindow::redirectChildren()
+{
+    const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_,
+        xcb_change_window_attributes_checked(connection_, window_, XCB_CW_EVENT_MASK, &mask));
+    std::free(error);
+    return !error;
+}
+
+bool PlainXWindow::freeGraphicsContext(quint32 id)
+{
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_free_gc_checked(connection_, id));
+    std::free(error);
+    return !error;
+}
+
 bool PlainXWindow::destroy()
 {
     xcb_generic_error_t* error =

@@ -26,6 +26,14 @@ public:
     quint32 id() const { return window_; }
     // Changes the window's size, as a daemon does when the screen's changes.
     bool resize(QSize size);
+    // Shows or hides the window, and so everything in it.
+    bool setMapped(bool mapped);
+    // Takes over its children's maps and resizes, as a window manager does
+    // for the root window and some programs (xev) for their own: the
+    // requests reach this connection as events, which it never answers.
+    bool redirectChildren();
+    // Frees another client's graphics context, as any client may.
+    bool freeGraphicsContext(quint32 id);
     // Destroys the window; the connection stays.
     bool destroy();
 

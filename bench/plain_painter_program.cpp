@@ -1,24 +1,29 @@
 // The yardstick for the running program: a bare Qt window that makes the
 // same frames on the same ticks and draws each whole in paintEvent with
 // plain antialiased QPainter calls, as a straightforward program would.
-// The weather and time keys are the program's (Ctrl+R rain ... Ctrl+D day);
+// The weather and time keys are the program's (Ctrl+R rain ... Ctrl+D day),
+// and PLAIN_PAINTER_WEATHER names the first weather where no keys can be
+// sent (a Wayland compositor), where PLAIN_PAINTER_FULL_SCREEN shows it
+// full screen;
 // like the program it stops ticking while its window is not exposed, and it
 // writes the same frame statistics to the file CORVALEN_FRAME_STATS names.
 #include "frame_recording.h"
 #include "paint_frame.h"
 #include "painter_surface.h"
 #include "random_source.h"
+#include "scene_names.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSaveFile>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace corvalen {
 namespace {
@@ -30,6 +35,9 @@ public:
         setWindowTitle("Plain painter");
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(209, 200);
+        const std::string weather = qEnvironmentVariable("PLAIN_PAINTER_WEATHER").toStdString();
+        if (const auto named = valueNamed(kWeatherNames, kWeatherKinds, weather))
+            scene_.setWeather(*named);
         ticks_.setTimerType(Qt::PreciseTimer);
         ticks_.setInterval(kFrameIntervalMs);
         connect(&ticks_, &QTimer::timeout, this, &PlainSky::tick);
@@ -115,8 +123,10 @@ private:
 
     void writeStats() const
     {
-        QSaveFile file(statsPath_);
-        if (!file.open(QIODevice::WriteOnly))
+        // Renamed over, as the program does: a reader never sees half a line.
+        const QString temporary = statsPath_ + QLatin1String(".new");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
         const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
@@ -124,7 +134,9 @@ private:
         file.write("ticks=" + QByteArray::number(tickCount_) + " rendered=" +
                    QByteArray::number(presented_) + " presented=" + QByteArray::number(presented_) +
                    " ns=" + QByteArray::number(now) + "\n");
-        file.commit();
+        file.close();
+        std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(statsPath_).constData());
     }
 
     SceneState scene_{WeatherKind::Clear, TimeOfDay::Day};
@@ -150,6 +162,10 @@ int main(int argc, char** argv)
         return 2;
     }
     corvalen::PlainSky sky;
-    sky.show();
+    // Full screen where the window cannot be resized from outside (Wayland).
+    if (qEnvironmentVariableIsSet("PLAIN_PAINTER_FULL_SCREEN"))
+        sky.showFullScreen();
+    else
+        sky.show();
     return QApplication::exec();
 }

@@ -24,8 +24,13 @@ SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
             return {widget, widget};
         }
     }
+    // On Wayland the sky's own sub-surface halves the program's work, but the
+    // compositors tried (weston and sway, software rendering) then repaint
+    // the whole sub-surface every frame whatever damage it is given, which
+    // costs more than the program saves: the toolkit's buffer stays the
+    // default until that is understood, the sub-surface on request.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-        !toolkitDrawingAsked()) {
+        qEnvironmentVariable("CORVALEN_DRAW") == QLatin1String("subsurface")) {
         std::string why;
         if (auto presenter = WaylandSubsurfacePresenter::create(frame, &why)) {
             auto* widget = new WaylandSkyWidget(frame, std::move(presenter), parent);

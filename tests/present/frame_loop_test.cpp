@@ -10,6 +10,7 @@
 #include "scene_state.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +71,7 @@ private slots:
     void theTimerRunsWhileASurfaceIsExposed();
     void theIntervalIsTheOneThePainterAskedForLast();
     void anUnchangedIntervalLeavesTheTimerRunning();
+    void aTickLeavesTheTimerRunningDown();
     void aClearSkyTicksOnlyWhenSomethingChanges();
 };
 
@@ -201,6 +203,27 @@ void FrameLoopTest::anUnchangedIntervalLeavesTheTimerRunning()
     frameTimer.apply();
     QCOMPARE(timer.interval(), kCloudyIntervalMs);
     QVERIFY(timer.isActive());
+}
+
+void FrameLoopTest::aTickLeavesTheTimerRunningDown()
+{
+    // A tick that restarted the timer would push the next one a whole
+    // interval after it, and the frame rate would drift. Time spent
+    // sleeping here (with no event loop, so the timer cannot fire) must
+    // still count; load only adds to it.
+    SceneState scene{WeatherKind::Rain, TimeOfDay::Day};
+    DefaultRandomSource random(5);
+    FrameLoop loop(scene, random);
+    FrameRecording frame;
+    FakeSurface surface(QSize(50, 50));
+    loop.addSurface(frame, surface);
+    loop.timer()->start();
+    QThread::msleep(6);
+    loop.tick();
+    QVERIFY(loop.timer()->isActive());
+    QCOMPARE(loop.timer()->interval(), kFrameIntervalMs);
+    QVERIFY2(loop.timer()->remainingTime() <= kFrameIntervalMs - 5,
+             qPrintable(QString("%1 ms left").arg(loop.timer()->remainingTime())));
 }
 
 void FrameLoopTest::aClearSkyTicksOnlyWhenSomethingChanges()

@@ -24,13 +24,13 @@ SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
             return {widget, widget};
         }
     }
-    // On Wayland the sky's own sub-surface halves the program's work, but the
+    // On Wayland the sky's own sub-surface halves the program's work. The
     // compositors tried (weston and sway, software rendering) then repaint
-    // the whole sub-surface every frame whatever damage it is given, which
-    // costs more than the program saves: the toolkit's buffer stays the
-    // default until that is understood, the sub-surface on request.
+    // the whole sub-surface every frame, so the machine as a whole gains
+    // little; but through the toolkit's buffer a monitor plugged in under a
+    // still sky may stay black on sway, which the sub-surface does not do.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-        qEnvironmentVariable("CORVALEN_DRAW") == QLatin1String("subsurface")) {
+        !toolkitDrawingAsked()) {
         std::string why;
         if (auto presenter = WaylandSubsurfacePresenter::create(frame, &why)) {
             auto* widget = new WaylandSkyWidget(frame, std::move(presenter), parent);

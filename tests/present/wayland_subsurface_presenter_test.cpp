@@ -207,21 +207,16 @@ private slots:
         QTRY_COMPARE(rig.shown(), rig.wholeFrame());
     }
 
-    // The toolkit's buffer unless CORVALEN_DRAW=subsurface asks for the
-    // sub-surface.
-    void subsurfaceWhenAsked()
+    // CORVALEN_DRAW=toolkit still draws through the toolkit's buffer.
+    void toolkitDrawingWhenAsked()
     {
         FrameRecording frame;
         QWidget window;
-        qunsetenv("CORVALEN_DRAW");
-        const SkySurface toolkit = makeSkySurface(frame, &window);
         qputenv("CORVALEN_DRAW", "toolkit");
-        const SkySurface askedToolkit = makeSkySurface(frame, &window);
-        qputenv("CORVALEN_DRAW", "subsurface");
-        const SkySurface own = makeSkySurface(frame, &window);
+        const SkySurface toolkit = makeSkySurface(frame, &window);
         qunsetenv("CORVALEN_DRAW");
+        const SkySurface own = makeSkySurface(frame, &window);
         QVERIFY(dynamic_cast<SkyView*>(toolkit.widget));
-        QVERIFY(dynamic_cast<SkyView*>(askedToolkit.widget));
         QVERIFY(dynamic_cast<WaylandSkyWidget*>(own.widget));
     }
 };

@@ -197,9 +197,13 @@ private slots:
         rig.tick({WeatherKind::Rain, TimeOfDay::Day});
         QTRY_COMPARE(rig.shown(), rig.wholeFrame());
         QTRY_VERIFY(!rig.presenter().isPolling());
-        // One frame committed, the next comes before the compositor shows it.
-        rig.tick({WeatherKind::Rain, TimeOfDay::Day});
-        rig.tick({WeatherKind::Clear, TimeOfDay::Evening});
+        // One frame committed, the next comes before the compositor shows
+        // it; on a slow machine the compositor may answer in between, so
+        // again until a frame is left waiting.
+        for (int n = 0; n < 50 && !rig.presenter().isWaiting(); ++n) {
+            rig.tick({WeatherKind::Rain, TimeOfDay::Day});
+            rig.tick({WeatherKind::Clear, TimeOfDay::Evening});
+        }
         QVERIFY(rig.presenter().isWaiting());
         // The presenter alone, with no tick and no help from the test,
         // commits the waiting frame.

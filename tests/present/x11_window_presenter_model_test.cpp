@@ -17,14 +17,12 @@
 #include "scene_state.h"
 #include "toolkit_x_connection.h"
 #include "x11_window_presenter.h"
-#include "x_session.h"
+#include "x_test_main.h"
 
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QTest>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -35,11 +33,10 @@
 namespace corvalen {
 
 using testing::PlainXWindow;
+using testing::serverWithoutSharedMemory;
 using testing::ToolkitErrorWatch;
 
 namespace {
-
-bool serverWithoutSharedMemory() { return qEnvironmentVariableIsSet("CORVALEN_TEST_NO_MIT_SHM"); }
 
 enum class Transport { Shared, Unshared, UnsharedSmallRequests };
 
@@ -507,22 +504,7 @@ void X11WindowPresenterModelTest::everyStepLeavesTheNewestFrameInTheWindow()
 
 int main(int argc, char** argv)
 {
-    // A server of the test's own, before the application connects to it.
-    const QStringList noSharedMemory = corvalen::serverWithoutSharedMemory()
-                                           ? QStringList{"-extension", "MIT-SHM"}
-                                           : QStringList{};
-    corvalen::testing::XServer x(1024, 768, noSharedMemory);
-    if (!x.started()) {
-        std::fputs("x11_window_presenter_model_tests: Xvfb did not start\n", stderr);
-        return 1;
-    }
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("QT_SCALE_FACTOR");
-    QApplication app(argc, argv);
-    corvalen::X11WindowPresenterModelTest test(x.display());
-    return QTest::qExec(&test, argc, argv);
+    return corvalen::testing::runOnOwnXServer<corvalen::X11WindowPresenterModelTest>(argc, argv, 1024, 768);
 }
 
 #include "x11_window_presenter_model_test.moc"

@@ -12,27 +12,24 @@
 #include "toolkit_x_connection.h"
 #include "x11_sky_widget.h"
 #include "x11_window_presenter.h"
-#include "x_session.h"
+#include "x_test_main.h"
 
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace corvalen {
 
 using testing::PlainXWindow;
+using testing::serverWithoutSharedMemory;
 using testing::ToolkitErrorWatch;
 using testing::windowPixels;
 
 namespace {
-
-bool serverWithoutSharedMemory() { return qEnvironmentVariableIsSet("CORVALEN_TEST_NO_MIT_SHM"); }
 
 enum class Transport { Shared, Unshared, UnsharedSmallRequests };
 
@@ -445,22 +442,7 @@ void X11WindowPresenterTest::clientAreaFollowsItsWidget()
 
 int main(int argc, char** argv)
 {
-    // A server of the test's own, before the application connects to it.
-    const QStringList noSharedMemory = corvalen::serverWithoutSharedMemory()
-                                           ? QStringList{"-extension", "MIT-SHM"}
-                                           : QStringList{};
-    corvalen::testing::XServer x(1280, 1024, noSharedMemory);
-    if (!x.started()) {
-        std::fputs("x11_window_presenter_tests: Xvfb did not start\n", stderr);
-        return 1;
-    }
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("QT_SCALE_FACTOR");
-    QApplication app(argc, argv);
-    corvalen::X11WindowPresenterTest test(x.display());
-    return QTest::qExec(&test, argc, argv);
+    return corvalen::testing::runOnOwnXServer<corvalen::X11WindowPresenterTest>(argc, argv, 1280, 1024);
 }
 
 #include "x11_window_presenter_test.moc"

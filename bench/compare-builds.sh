@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/support/xvfb-session.sh
+source bench/measure-lib.sh
 [[ $# -ge 2 ]] || { echo "usage: bench/compare-builds.sh BUILD-A BUILD-B [seconds] [rounds] [sizes...]" >&2; exit 2; }
 first="$1/app/corvalen"
 second="$2/app/corvalen"
@@ -30,20 +31,6 @@ stop_all() {
 trap stop_all EXIT
 start_xvfb 1920x1200 || fail "Xvfb did not start"
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
-presented() { sed -n 's/.*presented=\([0-9]*\).*/\1/p' "$1" 2>/dev/null | grep . || echo 0; }
-next_count() {
-  local before now
-  before=$(cat "$1" 2>/dev/null || true)
-  for _ in $(seq 60); do
-    now=$(cat "$1" 2>/dev/null || true)
-    [[ -n "$now" && "$now" != "$before" ]] && break
-    sleep 0.02
-  done
-  presented "$1"
-}
-stats_ns() { sed -n 's/.*ns=\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
-rss_kb() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status; }
 # The first visible Corvalen window other than $1 (xdotool's --pid needs a
 # window manager), waiting for it.
 window_besides() {
@@ -64,15 +51,6 @@ turn() {
   f1=$(next_count "$stats"); n1=$(stats_ns "$stats"); c1=$(cpu_ns "$pid"); x1=$(cpu_ns "$XVFB_PID")
   awk -v c=$(( c1 - c0 )) -v x=$(( x1 - x0 )) -v f=$(( f1 - f0 )) -v n=$(( n1 - n0 )) \
     'BEGIN { printf "%.3f %.3f %.2f\n", 100 * c / n, 100 * x / n, f * 1e9 / n }'
-}
-
-medians() {
-  local columns i
-  columns=$(head -n 1 "$1" | wc -w)
-  for i in $(seq "$columns"); do
-    cut -d' ' -f"$i" "$1" | sort -g |
-      awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-  done | paste -sd' '
 }
 
 show() {  # window keys...

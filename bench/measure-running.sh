@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/support/xvfb-session.sh
+source bench/measure-lib.sh
 build=${1:-build}
 seconds=${2:-2}
 rounds=${3:-3}
@@ -47,30 +48,6 @@ dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
 { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } <"$work/bus"
 export DBUS_SESSION_BUS_ADDRESS
 
-# CPU nanoseconds used so far by every thread of a process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
-now_ns() { date +%s%N; }
-# Context switches so far of every thread of a process: how often it woke.
-switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
-}
-rss_mb() { awk '/^VmRSS/ { printf "%.1f\n", $2 / 1024 }' /proc/"$1"/status; }
-presented() { sed -n 's/.*presented=\([0-9]*\).*/\1/p' "$1" 2>/dev/null | grep . || echo 0; }
-# Waits for the next write of a stats file (twice a second) and prints its count.
-next_count() {
-  local before now
-  before=$(cat "$1" 2>/dev/null || true)
-  for _ in $(seq 60); do
-    now=$(cat "$1" 2>/dev/null || true)
-    [[ -n "$now" && "$now" != "$before" ]] && break
-    sleep 0.02
-  done
-  presented "$1"
-}
-# The frame count comes from the program's own stats line, with its time.
-stats_ns() { sed -n 's/.*ns=\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
-
 window_of() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
 
 # One turn of one program: "cpu% x% fps wakeups/s".
@@ -86,16 +63,6 @@ turn() {
   awk -v c=$(( c1 - c0 )) -v x=$(( x1 - x0 )) -v f=$(( f1 - f0 )) -v n=$(( n1 - n0 )) \
     -v w=$(( w1 - w0 )) \
     'BEGIN { printf "%.3f %.3f %.2f %.1f\n", 100 * c / n, 100 * x / n, f * 1e9 / n, w * 1e9 / n }'
-}
-
-# The median of each column of the lines in a file.
-medians() {
-  local columns i
-  columns=$(head -n 1 "$1" | wc -w)
-  for i in $(seq "$columns"); do
-    cut -d' ' -f"$i" "$1" | sort -g |
-      awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-  done | paste -sd' '
 }
 
 show() {  # window keys...

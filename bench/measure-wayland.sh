@@ -10,6 +10,7 @@
 #   bench/measure-wayland.sh [build-dir] [seconds per turn] [rounds] [WIDTHxHEIGHT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/measure-lib.sh
 build=${1:-build}
 seconds=${2:-3}
 rounds=${3:-3}
@@ -42,20 +43,6 @@ for _ in $(seq 100); do [[ -S "$work/bench-wayland" ]] && break; sleep 0.1; done
 export WAYLAND_DISPLAY=bench-wayland QT_QPA_PLATFORM=wayland
 unset DISPLAY
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
-presented() { sed -n 's/.*presented=\([0-9]*\).*/\1/p' "$1" 2>/dev/null | grep . || echo 0; }
-stats_ns() { sed -n 's/.*ns=\([0-9]*\).*/\1/p' "$1" 2>/dev/null; }
-next_count() {
-  local before now
-  before=$(cat "$1" 2>/dev/null || true)
-  for _ in $(seq 60); do
-    now=$(cat "$1" 2>/dev/null || true)
-    [[ -n "$now" && "$now" != "$before" ]] && break
-    sleep 0.02
-  done
-  presented "$1"
-}
-
 # One turn: starts a program, lets it settle, prints "cpu% compositor% fps".
 turn() {  # stats-file command...
   local stats=$1; shift
@@ -71,15 +58,6 @@ turn() {  # stats-file command...
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
   awk -v c=$(( c1 - c0 )) -v x=$(( x1 - x0 )) -v f=$(( f1 - f0 )) -v n=$(( n1 - n0 )) \
     'BEGIN { printf "%.3f %.3f %.2f\n", 100 * c / n, 100 * x / n, f * 1e9 / n }'
-}
-
-medians() {
-  local columns i
-  columns=$(head -n 1 "$1" | wc -w)
-  for i in $(seq "$columns"); do
-    cut -d' ' -f"$i" "$1" | sort -g |
-      awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-  done | paste -sd' '
 }
 
 printf '%-9s %-11s | %-21s %5s | %-21s %5s | %-21s %5s | %6s %6s\n' size weather \

@@ -70,7 +70,7 @@ private:
     // For painting anywhere but the window buffer.
     QImage image_;
     QRegion pending_;                // what the current frame still has to repaint
-    std::array<QRect, 64> clips_{};  // a paint's rectangles, in pixels
+    std::array<QRect, DamageRects::kCapacity> clips_{};  // a paint's rectangles, in pixels
     // The size and ratio the changed rectangles were worked out for: after a
     // move to a screen of another ratio they no longer say what to draw.
     QSize pendingPixels_;

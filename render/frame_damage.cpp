@@ -3,6 +3,7 @@
 #include "frame_recording.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +71,30 @@ bool covers(const QRect& a, const QRect& b)
 {
     return a.left() <= b.left() && a.top() <= b.top() && a.right() >= b.right() &&
            a.bottom() >= b.bottom();
+}
+
+// Written out rather than with QRect's operators, which are calls into Qt:
+// adding a rectangle compares it with every rectangle in the set.
+// Whether two rectangles (neither empty) share a pixel.
+bool meet(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
+// The area of the smallest rectangle holding both.
+qint64 joinedArea(const QRect& a, const QRect& b)
+{
+    const qint64 width = std::max(a.right(), b.right()) - std::min(a.left(), b.left()) + 1;
+    const qint64 height = std::max(a.bottom(), b.bottom()) - std::min(a.top(), b.top()) + 1;
+    return width * height;
+}
+
+// The smallest rectangle holding both.
+QRect hull(const QRect& a, const QRect& b)
+{
+    return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+                 QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
 }
 
 }  // namespace
@@ -152,6 +177,80 @@ int shapeCover(const DrawCall& call, float scale, const QRect& window,
     return count;
 }
 
+DamageRects::Cells DamageRects::cellsOf(const QRect& r)
+{
+    auto cell = [](int v) { return std::clamp(v >> kCellShift, 0, kGrid - 1); };
+    return {cell(r.left()), cell(r.top()), cell(r.right()), cell(r.bottom())};
+}
+
+void DamageRects::mark(int i, const Cells& cells, bool on)
+{
+    const auto word = static_cast<std::size_t>(i / 64);
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    for (int y = cells.y0; y <= cells.y1; ++y)
+        for (int x = cells.x0; x <= cells.x1; ++x) {
+            std::uint64_t& w = cells_[static_cast<std::size_t>(y * kGrid + x)][word];
+            w = on ? (w | bit) : (w & ~bit);
+        }
+}
+
+DamageRects::Mask DamageRects::near(const Cells& cells) const
+{
+    Mask found{};
+    for (int y = cells.y0; y <= cells.y1; ++y)
+        for (int x = cells.x0; x <= cells.x1; ++x) {
+            const Mask& m = cells_[static_cast<std::size_t>(y * kGrid + x)];
+            for (int w = 0; w < kWords; ++w)
+                found[static_cast<std::size_t>(w)] |= m[static_cast<std::size_t>(w)];
+        }
+    return found;
+}
+
+// Calls f(i) for every rectangle in the mask, in order.
+template <typename F>
+void forEach(const std::array<std::uint64_t, DamageRects::kCapacity / 64>& mask, F&& f)
+{
+    for (std::size_t w = 0; w < mask.size(); ++w)
+        for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1)
+            if (!f(static_cast<int>(w * 64) + std::countr_zero(bits)))
+                return;
+}
+
+void DamageRects::clear()
+{
+    for (int i = 0; i < count_; ++i)
+        mark(i, cellsOf(rects_[static_cast<std::size_t>(i)]), false);
+    count_ = 0;
+    last_ = 0;
+}
+
+int DamageRects::put(const QRect& rect)
+{
+    const int i = count_++;
+    rects_[static_cast<std::size_t>(i)] = rect;
+    mark(i, cellsOf(rect), true);
+    return i;
+}
+
+void DamageRects::grow(int i, const QRect& to)
+{
+    // A rectangle only grows: its cells stay marked, new ones join.
+    rects_[static_cast<std::size_t>(i)] = to;
+    mark(i, cellsOf(to), true);
+}
+
+void DamageRects::remove(int i)
+{
+    mark(i, cellsOf(rects_[static_cast<std::size_t>(i)]), false);
+    const int moved = --count_;
+    if (i == moved)
+        return;
+    const Cells cells = cellsOf(rects_[static_cast<std::size_t>(moved)]);
+    mark(moved, cells, false);
+    rects_[static_cast<std::size_t>(i)] = rects_[static_cast<std::size_t>(moved)];
+    mark(i, cells, true);
+}
+
 void DamageRects::add(const QRect& rect)
 {
     if (rect.isEmpty())
@@ -161,27 +260,39 @@ void DamageRects::add(const QRect& rect)
     if (last_ < count_ && covers(rects_[static_cast<std::size_t>(last_)], rect))
         return;
     int best = -1;
+    const qint64 rectArea = area(rect);
     qint64 bestWaste = std::numeric_limits<qint64>::max();
     bool overlaps = false;
-    for (int i = 0; i < count_; ++i) {
+    bool covered = false;
+    auto consider = [&](int i) {
         const QRect& r = rects_[static_cast<std::size_t>(i)];
         if (covers(r, rect)) {
             last_ = i;
-            return;
+            covered = true;
+            return false;
         }
-        overlaps = overlaps || r.intersects(rect);
-        const qint64 waste = area(r.united(rect)) - area(r) - area(rect);
+        overlaps = overlaps || meet(r, rect);
+        const qint64 waste = joinedArea(r, rect) - area(r) - rectArea;
         if (waste < bestWaste) {
             bestWaste = waste;
             best = i;
         }
+        return true;
+    };
+    // Any rectangle this one overlaps shares a cell with it.
+    forEach(near(cellsOf(rect)), consider);
+    if (covered)
+        return;
+    if (count_ == kCapacity && best < 0) {
+        // Full, and nothing nearby: the least waste anywhere.
+        for (int i = 0; i < count_; ++i)
+            consider(i);
     }
     if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > kRectCost)) {
-        last_ = count_;
-        rects_[static_cast<std::size_t>(count_++)] = rect;
+        last_ = put(rect);
         return;
     }
-    rects_[static_cast<std::size_t>(best)] |= rect;
+    grow(best, hull(rects_[static_cast<std::size_t>(best)], rect));
     last_ = absorbOverlaps(best);
 }
 
@@ -189,17 +300,22 @@ int DamageRects::absorbOverlaps(int i)
 {
     for (bool joined = true; joined;) {
         joined = false;
-        for (int j = 0; j < count_; ++j) {
-            if (j == i || !rects_[static_cast<std::size_t>(i)].intersects(
-                              rects_[static_cast<std::size_t>(j)]))
-                continue;
-            rects_[static_cast<std::size_t>(i)] |= rects_[static_cast<std::size_t>(j)];
-            remove(j);
-            if (i == count_)  // rectangle i moved into j's place
-                i = j;
-            joined = true;
+        int other = -1;
+        forEach(near(cellsOf(rects_[static_cast<std::size_t>(i)])), [&](int j) {
+            if (j != i && meet(rects_[static_cast<std::size_t>(i)], rects_[static_cast<std::size_t>(j)])) {
+                other = j;
+                return false;
+            }
+            return true;
+        });
+        if (other < 0)
             break;
-        }
+        grow(i, hull(rects_[static_cast<std::size_t>(i)], rects_[static_cast<std::size_t>(other)]));
+        const bool iMoves = i == count_ - 1;  // the last rectangle moves into other's place
+        remove(other);
+        if (iMoves)
+            i = other;
+        joined = true;
     }
     return i;
 }

@@ -35,17 +35,17 @@ int shapeCover(const DrawCall& call, float scale, const QRect& window,
 // 0.5–1.1 ns a pixel, in runs on a shared machine.
 inline constexpr qint64 kRectCost = 1024;
 
-// Rectangles of pixels whose union covers an area (64 at most, as many as
-// the presenters take). Adding a rectangle joins it to the one it wastes
-// least area with when that costs less than another rectangle (kRectCost),
-// when they overlap, or when the set is full, so the set stays small, its
-// rectangles never overlap, and it never allocates.
+// Rectangles of pixels whose union covers an area (256 at most, as many as
+// the presenters take). Adding a rectangle joins it to the one nearby it
+// wastes least area with when that costs less than another rectangle
+// (kRectCost), when they overlap, or when the set is full, so the set stays
+// small, its rectangles never overlap, and it never allocates.
 class DamageRects {
 public:
-    static constexpr int kCapacity = 64;
+    static constexpr int kCapacity = 256;
 
     void add(const QRect& rect);
-    void clear() { count_ = 0; }
+    void clear();
     bool isEmpty() const { return count_ == 0; }
     std::span<const QRect> rects() const
     {
@@ -53,15 +53,31 @@ public:
     }
 
 private:
+    // A grid of square cells over the pixels (the last row and column reach
+    // on without end) records which rectangles reach into each cell, so an
+    // added rectangle is compared only with those near it: a large window's
+    // rain has a couple of hundred rectangles a frame.
+    static constexpr int kCellShift = 8;  // cells of 256 x 256 pixels
+    static constexpr int kGrid = 16;
+    static constexpr int kWords = kCapacity / 64;
+    using Mask = std::array<std::uint64_t, kWords>;
+    struct Cells {
+        int x0, y0, x1, y1;
+    };
+    static Cells cellsOf(const QRect& r);
+    void mark(int i, const Cells& cells, bool on);
+    // The rectangles that reach into any cell of `cells`.
+    Mask near(const Cells& cells) const;
+    int put(const QRect& rect);  // appends; returns its index
+
     // Joins rectangle i with every other it overlaps, until none does;
     // returns where the joined rectangle ends up.
     int absorbOverlaps(int i);
-    void remove(int i)
-    {
-        rects_[static_cast<std::size_t>(i)] = rects_[static_cast<std::size_t>(--count_)];
-    }
+    void grow(int i, const QRect& to);
+    void remove(int i);
 
     std::array<QRect, kCapacity> rects_{};
+    std::array<Mask, kGrid * kGrid> cells_{};
     int count_ = 0;
     int last_ = 0;  // where the last rectangle went
 };

@@ -39,7 +39,7 @@ public:
 
     // Rectangles drawn in one pass, once cut so that none overlaps; more
     // are drawn one pass each.
-    static constexpr std::size_t kClipCapacity = 128;
+    static constexpr std::size_t kClipCapacity = 256;
 
 private:
     // Cuts r into pieces outside out_[0, limit) and appends them from

@@ -117,6 +117,13 @@ void SkyViewTest::windowBufferHoldsTheWholeFrame()
             window.view.setGeometry(0, Window::kTop, 300, 150);
             QTRY_COMPARE(window.shown(), window.wholeFrame());
         }
+        if (tick == 22) {
+            // A large window's rain changes more rectangles a frame than a
+            // small one's: every one must reach the buffer.
+            window.host.resize(1920, 1080 + Window::kTop);
+            window.view.setGeometry(0, Window::kTop, 1920, 1080);
+            QTRY_COMPARE(window.shown(), window.wholeFrame());
+        }
         window.tick(scene);
         // Waits for the frame to reach the buffer: it is drawn there directly.
         QTRY_COMPARE(window.view.counts().presented, tick);

@@ -389,7 +389,8 @@ TEST(DamageRectsTest, StaysWithinCapacityAndCoversEveryRectangle)
     for (int round = 0; round < 200; ++round) {
         DamageRects rects;
         std::vector<QRect> added;
-        const int count = static_cast<int>(random() % 40);
+        // Every tenth round fills the set past its capacity.
+        const int count = static_cast<int>(random() % (round % 10 == 0 ? 3 * DamageRects::kCapacity : 40));
         for (int i = 0; i < count; ++i) {
             const QRect r(static_cast<int>(random() % 2000), static_cast<int>(random() % 1100),
                           static_cast<int>(random() % 90), static_cast<int>(random() % 90));

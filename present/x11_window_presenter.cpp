@@ -161,6 +161,7 @@ bool X11WindowPresenter::makeWindow(xcb_connection_t* toolkit, xcb_window_t pare
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_map_window(connection_, window_);
+    watchAncestors();
     readable_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read,
                                     this);
     connect(readable_, &QSocketNotifier::activated, this, [this] { handleEvents(true); });
@@ -187,6 +188,38 @@ X11WindowPresenter::~X11WindowPresenter()
     }
     xcb_flush(connection_);
     xcb_disconnect(connection_);
+}
+
+void X11WindowPresenter::watchAncestors()
+{
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    for (int k = 0; k < ancestorCount_; ++k)
+        xcb_change_window_attributes(connection_, ancestors_[static_cast<std::size_t>(k)],
+                                     XCB_CW_EVENT_MASK, &none);
+    ancestorCount_ = 0;
+    unmappedAncestors_ = 0;
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t at = window_; ancestorCount_ < kMaxAncestors;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), nullptr);
+        if (!tree)
+            return;  // gone meanwhile: its DestroyNotify follows
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            return;
+        // Selected before the state is asked, so no change falls between.
+        xcb_change_window_attributes(connection_, parent, XCB_CW_EVENT_MASK, &structure);
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, parent), nullptr);
+        if (!attributes)
+            return;
+        if (attributes->map_state == XCB_MAP_STATE_UNMAPPED)
+            unmappedAncestors_ |= 1u << ancestorCount_;
+        std::free(attributes);
+        ancestors_[static_cast<std::size_t>(ancestorCount_++)] = parent;
+        at = parent;
+    }
 }
 
 void X11WindowPresenter::waitForServer()
@@ -483,7 +516,10 @@ void X11WindowPresenter::sendUnshared(const QRect& pixels)
     }
 }
 
-bool X11WindowPresenter::isExposed() const { return !gone_ && mapped_ && visible_; }
+bool X11WindowPresenter::isExposed() const
+{
+    return !gone_ && mapped_ && visible_ && unmappedAncestors_ == 0;
+}
 
 void X11WindowPresenter::notifyExposure()
 {
@@ -538,10 +574,32 @@ void X11WindowPresenter::handle(const xcb_generic_event_t& event)
     case XCB_UNMAP_NOTIFY: {
         // Both events start with the same fields.
         const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
-        if (map->window != window_ || map->event != window_)
+        if (map->event != map->window)
             return;
-        mapped_ = type == XCB_MAP_NOTIFY;
-        notifyExposure();
+        if (map->window == window_) {
+            mapped_ = type == XCB_MAP_NOTIFY;
+            notifyExposure();
+            return;
+        }
+        for (int k = 0; k < ancestorCount_; ++k) {
+            if (ancestors_[static_cast<std::size_t>(k)] != map->window)
+                continue;
+            const std::uint32_t bit = 1u << k;
+            unmappedAncestors_ = type == XCB_MAP_NOTIFY ? (unmappedAncestors_ & ~bit)
+                                                        : (unmappedAncestors_ | bit);
+            notifyExposure();
+            return;
+        }
+        return;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto* moved = static_cast<const xcb_reparent_notify_event_t*>(message);
+        // An ancestor moved (a window manager framing a top-level): the
+        // windows above are others now.
+        if (moved->event == moved->window && moved->window != window_) {
+            watchAncestors();
+            notifyExposure();
+        }
         return;
     }
     case XCB_VISIBILITY_NOTIFY: {

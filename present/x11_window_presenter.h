@@ -125,6 +125,12 @@ private:
     void drawWaiting();
     void sendUnshared(const QRect& pixels);
     void windowGone();
+    // Selects the structure events of the windows the sky's window lies in,
+    // up to the root, and notes which are unmapped: X tells a window
+    // nothing when an ancestor hides it (a settings dialog minimised with
+    // the preview the sky fills). Round trips: at the start and when an
+    // ancestor moves to another parent.
+    void watchAncestors();
     void notifyExposure();
     // Sends what is queued, then handles any event that came meanwhile.
     void flush();
@@ -177,6 +183,10 @@ private:
     bool wholePending_ = false;  // a resize waits for the server to finish reading
     bool mapped_ = false;
     bool visible_ = false;  // not fully covered
+    static constexpr int kMaxAncestors = 16;  // beyond, a deeper one is not watched
+    std::array<xcb_window_t, kMaxAncestors> ancestors_{};  // parent first
+    int ancestorCount_ = 0;
+    std::uint32_t unmappedAncestors_ = 0;  // bit k: ancestors_[k] is unmapped
     bool gone_ = false;
     std::function<void()> exposureListener_;
     FrameCounts counts_;

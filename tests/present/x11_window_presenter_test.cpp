@@ -132,6 +132,7 @@ private slots:
     void steadyFramesAllocateNothing();
     void inAWindowThatRedirectsItsChildrenItFollowsEveryResize();
     void coveredEntirelyItIsNotExposed();
+    void hiddenWithAWindowItLiesInItIsNotExposed();
     void aWindowDestroyedUnderItStopsTheSky();
     void clientAreaFollowsItsWidget();
 
@@ -353,6 +354,42 @@ void X11WindowPresenterTest::coveredEntirelyItIsNotExposed()
         QVERIFY(rig.exposureCalls > calls);
     }
     QTRY_VERIFY(rig.presenter->isExposed());
+}
+
+void X11WindowPresenterTest::hiddenWithAWindowItLiesInItIsNotExposed()
+{
+    // A preview in a settings dialog: the sky's parent moves into another
+    // window after the sky was made.
+    PlainXWindow dialog(display_, QSize(800, 600));
+    QVERIFY(dialog.valid());
+    Rig rig(display_);
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    QVERIFY(rig.parent.reparentInto(dialog.id()));
+    QVERIFY(rig.parent.setMapped(true));  // X unmaps a window it moves
+    QTRY_VERIFY(rig.presenter->isExposed());
+
+    const int calls = rig.exposureCalls;
+    QVERIFY(dialog.setMapped(false));  // minimised
+    QTRY_VERIFY(!rig.presenter->isExposed());
+    QVERIFY(rig.exposureCalls > calls);
+    QVERIFY(dialog.setMapped(true));
+    QTRY_VERIFY(rig.presenter->isExposed());
+
+    // Its own parent hidden, and shown again.
+    QVERIFY(rig.parent.setMapped(false));
+    QTRY_VERIFY(!rig.presenter->isExposed());
+    QVERIFY(rig.parent.setMapped(true));
+    QTRY_VERIFY(rig.presenter->isExposed());
+
+    // Out of the dialog, the sky no longer hangs on it.
+    QVERIFY(rig.parent.reparentInto(0));
+    QVERIFY(rig.parent.setMapped(true));
+    QTRY_VERIFY(rig.presenter->isExposed());
+    QVERIFY(dialog.setMapped(false));
+    rig.presenter->waitForServer();
+    QVERIFY(rig.presenter->isExposed());
+    QCOMPARE(errors_->errorsSoFar(), 0);
 }
 
 void X11WindowPresenterTest::aWindowDestroyedUnderItStopsTheSky()

@@ -95,6 +95,16 @@ bool PlainXWindow::setMapped(bool mapped)
     return !error;
 }
 
+bool PlainXWindow::reparentInto(quint32 parent)
+{
+    if (parent == 0)
+        parent = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_reparent_window_checked(connection_, window_, parent, 0, 0));
+    std::free(error);
+    return !error;
+}
+
 bool PlainXWindow::redirectChildren()
 {
     const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;

@@ -28,6 +28,9 @@ public:
     bool resize(QSize size);
     // Shows or hides the window, and so everything in it.
     bool setMapped(bool mapped);
+    // Moves the window into another (0: back to the root), at its top-left,
+    // as a dialog holds a preview or a window manager frames a window.
+    bool reparentInto(quint32 parent);
     // Takes over its children's maps and resizes, as a window manager does
     // for the root window and some programs (xev) for their own: the
     // requests reach this connection as events, which it never answers.

@@ -121,8 +121,16 @@ void SkyView::showEvent(QShowEvent* event)
 bool SkyView::eventFilter(QObject* watched, QEvent* event)
 {
     // Minimised, hidden or unmapped, nobody sees the frames.
-    if (watched == watchedWindow_ && event->type() == QEvent::Expose && exposureListener_)
-        exposureListener_();
+    if (watched == watchedWindow_ && event->type() == QEvent::Expose) {
+        // Exposed again after the compositor was late with a frame callback
+        // (Qt counts the window hidden meanwhile): Qt delivers no update
+        // request asked for in between, so the waiting frame is drawn now,
+        // unpaced, or it would wait for good under a still sky.
+        if (framePending_ && updateRequested_ && watchedWindow_->isExposed())
+            update(pending_);
+        if (exposureListener_)
+            exposureListener_();
+    }
     // The window system is ready for a frame: repaint what the newest
     // changed, instead of the whole window as the window would.
     if (watched == watchedWindow_ && event->type() == QEvent::UpdateRequest && updateRequested_) {

@@ -8,6 +8,8 @@
 #include "sky_view.h"
 
 #include <QBackingStore>
+#include <QExposeEvent>
+#include <QWindow>
 #include <QTest>
 
 namespace corvalen {
@@ -21,6 +23,7 @@ private slots:
     void pacedPresentationShowsOnlyTheNewestFrame();
     void aGrabShowsTheFrame();
     void aPaintOfPartOfTheWindowIsNotTheFrameShown();
+    void aFrameWhoseUpdateNeverComesIsDrawnOnTheNextExpose();
 };
 
 namespace {
@@ -86,6 +89,24 @@ protected:
     {
         if (event->type() == QEvent::Paint)
             ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Eats a window's update requests, as Qt's Wayland window never delivers
+// one asked for while the compositor was late with a frame callback.
+class UpdateRequestSwallower : public QObject {
+public:
+    explicit UpdateRequestSwallower(QWindow& window) { window.installEventFilter(this); }
+    int swallowed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++swallowed;
+            return true;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -199,6 +220,28 @@ void SkyViewTest::aPaintOfPartOfTheWindowIsNotTheFrameShown()
     QCOMPARE(window.shown(), window.wholeFrame());
     window.tick(snow);
     QTRY_COMPARE(window.view.counts().presented, 3);
+    QCOMPARE(window.shown(), window.wholeFrame());
+}
+
+void SkyViewTest::aFrameWhoseUpdateNeverComesIsDrawnOnTheNextExpose()
+{
+    Window window;
+    window.view.setPacedPresentation(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.host));
+    window.tick({WeatherKind::Clear, TimeOfDay::Night});
+    QTRY_COMPARE(window.view.counts().presented, 1);
+
+    // A new picture (a menu command) waits for an update request that the
+    // window system swallows; no tick follows under a still sky.
+    UpdateRequestSwallower swallower(*window.host.windowHandle());
+    window.tick({WeatherKind::Clear, TimeOfDay::Day});
+    QTRY_VERIFY(swallower.swallowed > 0);
+    QCOMPARE(window.view.counts().presented, 1);
+
+    // Exposed again: the toolkit itself only shows its buffer once more.
+    QExposeEvent expose(QRegion(QRect(QPoint(0, 0), window.host.size())));
+    QCoreApplication::sendEvent(window.host.windowHandle(), &expose);
+    QTRY_COMPARE(window.view.counts().presented, 2);
     QCOMPARE(window.shown(), window.wholeFrame());
 }
 

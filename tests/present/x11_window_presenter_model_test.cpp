@@ -17,6 +17,7 @@
 #include "scene_state.h"
 #include "toolkit_x_connection.h"
 #include "x11_window_presenter.h"
+#include "x11_transport.h"
 #include "x_test_main.h"
 
 #include <xcb/xcb.h>
@@ -37,28 +38,6 @@ using testing::serverWithoutSharedMemory;
 using testing::ToolkitErrorWatch;
 
 namespace {
-
-enum class Transport { Shared, Unshared, UnsharedSmallRequests };
-
-const char* nameOf(Transport transport)
-{
-    switch (transport) {
-    case Transport::Shared: return "shared memory";
-    case Transport::Unshared: return "put-image";
-    case Transport::UnsharedSmallRequests: return "put-image cut small";
-    }
-    return "";
-}
-
-X11WindowPresenter::Options optionsFor(Transport transport)
-{
-    X11WindowPresenter::Options options;
-    options.sharedMemory = transport == Transport::Shared;
-    // 100 pixels a request: most rectangles go in several, cut both ways.
-    if (transport == Transport::UnsharedSmallRequests)
-        options.maxRequestBytes = 28 + 100 * 4;
-    return options;
-}
 
 enum class Op {
     Tick,

@@ -12,6 +12,7 @@
 #include "toolkit_x_connection.h"
 #include "x11_sky_widget.h"
 #include "x11_window_presenter.h"
+#include "x11_transport.h"
 #include "x_test_main.h"
 
 #include <xcb/xcb.h>
@@ -30,18 +31,6 @@ using testing::ToolkitErrorWatch;
 using testing::windowPixels;
 
 namespace {
-
-enum class Transport { Shared, Unshared, UnsharedSmallRequests };
-
-X11WindowPresenter::Options optionsFor(Transport transport)
-{
-    X11WindowPresenter::Options options;
-    options.sharedMemory = transport == Transport::Shared;
-    // 100 pixels a request: every rectangle wider than that is cut both ways.
-    if (transport == Transport::UnsharedSmallRequests)
-        options.maxRequestBytes = 28 + 100 * 4;
-    return options;
-}
 
 // The presenter on a plain X window the test makes, frames painted as the
 // frame loop paints them, and the same frames repainted whole to compare.

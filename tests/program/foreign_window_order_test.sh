@@ -16,12 +16,24 @@ decimal=$(timeout 10 xdotool search --sync --name '^xmessage$' | head -n 1) ||
   fail "the other program's window did not appear"
 window=$(printf '0x%08x' "$decimal")
 
-# xtrace listens on a display of its own and passes every request on.
+# xtrace listens on a display of its own and passes every request on. It
+# leaves its socket behind when it ends, so a socket nobody answers on is
+# stale: it is removed and the number used again.
+socket_answers() {
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$1" 2>/dev/null
+}
 traced=""
 for n in $(seq 2900 2999); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { traced=":$n"; break; }
+  [[ -e /tmp/.X$n-lock ]] && continue
+  if [[ -e /tmp/.X11-unix/X$n ]]; then
+    socket_answers /tmp/.X11-unix/X$n && continue
+    rm -f /tmp/.X11-unix/X$n
+  fi
+  traced=":$n"
+  break
 done
 [[ -n "$traced" ]] || fail "no free display number for xtrace"
+trap 'end_session; rm -f "/tmp/.X11-unix/X${traced#:}"' EXIT
 xtrace -n -d "$DISPLAY" -D "$traced" -o "$work/requests" -- \
   env DISPLAY="$traced" "$program" --window-id "$window" >"$work/xtrace.out" 2>&1 &
 pid=$!

@@ -43,19 +43,18 @@ int main(int argc, char** argv)
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    const bool wallpaper = line.mode == RunMode::Wallpaper;
-    if (wallpaper) {
-        // A desktop's background is a window the X11 window manager keeps
-        // under the others. Wayland has that only in the layer-shell
-        // protocol, which Debian 12's Qt 6 does not offer.
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            std::fputs(
-                "corvalen: --wallpaper needs an X11 desktop (DISPLAY is not set); on Wayland "
-                "this Qt has no layer-shell to put a window under the others\n",
-                stderr);
+    std::optional<WallpaperDisplay> wallpaper;
+    if (line.mode == RunMode::Wallpaper) {
+        std::string why;
+        wallpaper = chooseWallpaperDisplay(&why);
+        if (!wallpaper) {
+            std::fprintf(stderr, "corvalen: %s\n", why.c_str());
             return 1;
         }
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // On Wayland the sky has a connection of its own and the toolkit
+        // shows no window; on X11 it draws through the toolkit's connection.
+        qputenv("QT_QPA_PLATFORM",
+                *wallpaper == WallpaperDisplay::Wayland ? "offscreen" : "xcb");
     }
     if (const auto reason = missingDisplayReason()) {
         std::fprintf(stderr, "corvalen: %s\n", reason->c_str());
@@ -78,7 +77,7 @@ int main(int argc, char** argv)
     if (foreignWindow)
         return runInForeignWindow(line, random, *termination);
     if (wallpaper)
-        return runWallpaper(line, random, *termination);
+        return runWallpaper(*wallpaper, line, random, *termination);
 
     return runWindow(line, random);
 }

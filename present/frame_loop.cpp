@@ -45,6 +45,15 @@ FrameCounts FrameLoop::counts() const
     return sum;
 }
 
+std::vector<FrameCounts> FrameLoop::countsEach() const
+{
+    std::vector<FrameCounts> each;
+    each.reserve(surfaces_.size());
+    for (const Surface& surface : surfaces_)
+        each.push_back(surface.presenter->counts());
+    return each;
+}
+
 void FrameLoop::tick()
 {
     for (const Surface& surface : surfaces_) {

@@ -37,6 +37,8 @@ public:
     QTimer* timer() const { return timer_; }
     // Every surface's counts added up.
     FrameCounts counts() const;
+    // Each surface's, in the order they were added.
+    std::vector<FrameCounts> countsEach() const;
 
     // One frame on every surface.
     void tick();

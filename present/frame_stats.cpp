@@ -31,9 +31,13 @@ void FrameStats::write() const
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
     const FrameCounts counts = loop_.counts();
+    QByteArray each;
+    for (const FrameCounts& surface : loop_.countsEach())
+        each += (each.isEmpty() ? "" : ",") + QByteArray::number(surface.rendered);
     file.write("ticks=" + QByteArray::number(counts.ticks) +
                " rendered=" + QByteArray::number(counts.rendered) + " presented=" +
-               QByteArray::number(counts.presented) + " ns=" + QByteArray::number(now) + "\n");
+               QByteArray::number(counts.presented) + " ns=" + QByteArray::number(now) +
+               " rendered_each=" + each + "\n");
     file.close();
     std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData());
 }

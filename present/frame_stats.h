@@ -13,7 +13,8 @@ class FrameLoop;
 // the ticks so far, the frames whose changes were drawn onto the surfaces, the
 // frames the screen came to show (drawn, or needing no change), and the
 // steady clock's time in nanoseconds, so a script can work out the rates
-// the program achieves. Off otherwise.
+// the program achieves; then " rendered_each=R1,R2,..." with each surface's
+// rendered frames, in the order the surfaces came. Off otherwise.
 class FrameStats final : public QObject {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 
 #include "sky_view.h"
 #include "wayland_sky_widget.h"
-#include "wayland_subsurface_presenter.h"
+#include "wayland_surface_presenter.h"
 #include "x11_sky_widget.h"
 #include "x11_window_presenter.h"
 
@@ -32,7 +32,7 @@ SkySurface makeSkySurface(const FrameRecording& frame, QWidget* parent)
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
         !toolkitDrawingAsked()) {
         std::string why;
-        if (auto presenter = WaylandSubsurfacePresenter::create(frame, &why)) {
+        if (auto presenter = WaylandSurfacePresenter::create(frame, &why)) {
             auto* widget = new WaylandSkyWidget(frame, std::move(presenter), parent);
             return {widget, widget};
         }

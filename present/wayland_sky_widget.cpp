@@ -1,6 +1,6 @@
 #include "wayland_sky_widget.h"
 
-#include "wayland_subsurface_presenter.h"
+#include "wayland_surface_presenter.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 namespace corvalen {
 
 WaylandSkyWidget::WaylandSkyWidget(const FrameRecording&,
-                                   std::unique_ptr<WaylandSubsurfacePresenter> presenter,
+                                   std::unique_ptr<WaylandSurfacePresenter> presenter,
                                    QWidget* parent)
     : QWidget(parent), presenter_(std::move(presenter))
 {

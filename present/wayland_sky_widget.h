@@ -14,22 +14,22 @@ struct wl_surface;
 namespace corvalen {
 
 class FrameRecording;
-class WaylandSubsurfacePresenter;
+class WaylandSurfacePresenter;
 
 // The client area on Wayland: the sky's own sub-surface
-// (WaylandSubsurfacePresenter) on the top-level window's surface, kept over
+// (WaylandSurfacePresenter) on the top-level window's surface, kept over
 // this widget at its size and pixel ratio. The toolkit never paints the
 // sky, so its window buffer is not copied each frame.
 class WaylandSkyWidget final : public QWidget, public Presenter {
     Q_OBJECT
 public:
     WaylandSkyWidget(const FrameRecording& frame,
-                     std::unique_ptr<WaylandSubsurfacePresenter> presenter,
+                     std::unique_ptr<WaylandSurfacePresenter> presenter,
                      QWidget* parent = nullptr);
     ~WaylandSkyWidget() override;
 
     QSize sizeHint() const override;
-    WaylandSubsurfacePresenter& presenter() const { return *presenter_; }
+    WaylandSurfacePresenter& presenter() const { return *presenter_; }
 
     QSize frameSize() const override { return size(); }
     qreal devicePixelRatio() const override;
@@ -58,7 +58,7 @@ private:
     void followGeometry();
     void notifyExposure();
 
-    std::unique_ptr<WaylandSubsurfacePresenter> presenter_;
+    std::unique_ptr<WaylandSurfacePresenter> presenter_;
     QPointer<QWindow> topLevel_;  // whose surface and exposure we follow
     wl_surface* parentSurface_ = nullptr;
     std::function<void()> exposureListener_;

@@ -9,7 +9,9 @@
 #                            right, a magenta background, no bar), sets
 #                            SWAY_PID and exports WAYLAND_DISPLAY (an absolute
 #                            path) and QT_QPA_PLATFORM=wayland for clients;
-#                            SWAY_OUTPUT_SCALE (a whole number) scales them.
+#                            SWAY_OUTPUT_SCALE (a whole number) scales them;
+#                            SWAY_BACKGROUND="" starts no swaybg (whose own
+#                            background surface would cover a wallpaper's).
 #   sway_msg ARGS...         swaymsg against that sway.
 #   wait_for TIMEOUT CMD...  runs CMD until it succeeds or TIMEOUT seconds pass.
 #
@@ -62,7 +64,7 @@ start_sway() {
   {
     for size in "$@"; do
       echo "output HEADLESS-$i mode $size position $x 0 scale ${SWAY_OUTPUT_SCALE:-1}" \
-           "bg #ff00ff solid_color"
+           "${SWAY_BACKGROUND-bg #ff00ff solid_color}"
       x=$(( x + ${size%x*} / ${SWAY_OUTPUT_SCALE:-1} ))
       i=$(( i + 1 ))
     done

@@ -1,6 +1,7 @@
-#include "wayland_subsurface_presenter.h"
+#include "wayland_surface_presenter.h"
 
 #include "frame_recording.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
@@ -20,9 +21,16 @@ namespace corvalen {
 namespace {
 // The longest a waiting frame goes without a look at the queue.
 constexpr int kLongestPollMs = 100;
+// A background whose frame callback is this late is not being shown: the
+// compositor sends callbacks only to surfaces it draws, within a refresh.
+constexpr int kUnseenAfterMs = 250;
+// What the compositor may show about the background's owner.
+constexpr char kLayerNamespace[] = "corvalen-wallpaper";
+// Newest layer-shell version whose requests and events we know.
+constexpr std::uint32_t kLayerShellVersion = 4;
 }  // namespace
 
-std::unique_ptr<WaylandSubsurfacePresenter> WaylandSubsurfacePresenter::create(
+std::unique_ptr<WaylandSurfacePresenter> WaylandSurfacePresenter::create(
     const FrameRecording& frame, std::string* why)
 {
     auto fail = [why](const char* reason) {
@@ -38,8 +46,8 @@ std::unique_ptr<WaylandSubsurfacePresenter> WaylandSubsurfacePresenter::create(
                            : nullptr;
     if (!display)
         return fail("the toolkit gives no Wayland connection");
-    std::unique_ptr<WaylandSubsurfacePresenter> presenter(
-        new WaylandSubsurfacePresenter(frame, display));
+    std::unique_ptr<WaylandSurfacePresenter> presenter(
+        new WaylandSurfacePresenter(frame, display, Role::Subsurface));
     if (const auto reason = presenter->bindGlobals()) {
         if (why)
             *why = *reason;
@@ -48,10 +56,30 @@ std::unique_ptr<WaylandSubsurfacePresenter> WaylandSubsurfacePresenter::create(
     return presenter;
 }
 
-WaylandSubsurfacePresenter::WaylandSubsurfacePresenter(const FrameRecording& frame,
-                                                       wl_display* display)
-    : frame_(frame), display_(display), queue_(wl_display_create_queue(display))
+std::unique_ptr<WaylandSurfacePresenter> WaylandSurfacePresenter::createBackground(
+    const FrameRecording& frame, wl_display* display, wl_output* output, int scale,
+    std::string* why)
 {
+    std::unique_ptr<WaylandSurfacePresenter> presenter(
+        new WaylandSurfacePresenter(frame, display, Role::Background));
+    if (const auto reason = presenter->bindGlobals()) {
+        if (why)
+            *why = *reason;
+        return nullptr;
+    }
+    presenter->scale_ = std::max(1, scale);
+    presenter->ratio_ = presenter->scale_;
+    presenter->makeBackground(output);
+    return presenter;
+}
+
+WaylandSurfacePresenter::WaylandSurfacePresenter(const FrameRecording& frame,
+                                                 wl_display* display, Role role)
+    : frame_(frame), role_(role), display_(display), queue_(wl_display_create_queue(display))
+{
+    unseenAfter_.setSingleShot(true);
+    unseenAfter_.setInterval(kUnseenAfterMs);
+    connect(&unseenAfter_, &QTimer::timeout, this, [this] { setUnseen(true); });
     poll_.setSingleShot(true);
     connect(&poll_, &QTimer::timeout, this, [this] {
         pump();
@@ -60,12 +88,18 @@ WaylandSubsurfacePresenter::WaylandSubsurfacePresenter(const FrameRecording& fra
     });
 }
 
-WaylandSubsurfacePresenter::~WaylandSubsurfacePresenter()
+WaylandSurfacePresenter::~WaylandSurfacePresenter()
 {
     dropSurface();
     dropBuffers();
     if (shm_)
         wl_shm_destroy(shm_);
+    if (layerShell_) {
+        if (zwlr_layer_shell_v1_get_version(layerShell_) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+            zwlr_layer_shell_v1_destroy(layerShell_);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
+    }
     if (subcompositor_)
         wl_subcompositor_destroy(subcompositor_);
     if (compositor_)
@@ -77,7 +111,7 @@ WaylandSubsurfacePresenter::~WaylandSubsurfacePresenter()
     wl_event_queue_destroy(queue_);
 }
 
-std::optional<std::string> WaylandSubsurfacePresenter::bindGlobals()
+std::optional<std::string> WaylandSurfacePresenter::bindGlobals()
 {
     if (!queue_)
         return "no Wayland event queue could be made";
@@ -94,8 +128,11 @@ std::optional<std::string> WaylandSubsurfacePresenter::bindGlobals()
         return "the Wayland connection failed";
     if (!compositor_)
         return "the compositor offers no wl_compositor of version 4";
-    if (!subcompositor_)
+    if (role_ == Role::Subsurface && !subcompositor_)
         return "the compositor offers no wl_subcompositor";
+    if (role_ == Role::Background && !layerShell_)
+        return "the compositor offers no layer shell (zwlr_layer_shell_v1) to put a surface "
+               "under the windows";
     if (!shm_)
         return "the compositor offers no wl_shm";
     // The formats come after the bind, which the first round trip only sent.
@@ -106,11 +143,11 @@ std::optional<std::string> WaylandSubsurfacePresenter::bindGlobals()
     return std::nullopt;
 }
 
-void WaylandSubsurfacePresenter::registryGlobal(void* data, wl_registry* registry,
+void WaylandSurfacePresenter::registryGlobal(void* data, wl_registry* registry,
                                                 std::uint32_t name, const char* interface,
                                                 std::uint32_t version)
 {
-    auto* self = static_cast<WaylandSubsurfacePresenter*>(data);
+    auto* self = static_cast<WaylandSurfacePresenter*>(data);
     // Version 4 of the compositor's surfaces takes damage in buffer pixels.
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4 &&
         !self->compositor_) {
@@ -120,6 +157,10 @@ void WaylandSubsurfacePresenter::registryGlobal(void* data, wl_registry* registr
                !self->subcompositor_) {
         self->subcompositor_ = static_cast<wl_subcompositor*>(
             wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 &&
+               self->role_ == Role::Background && !self->layerShell_) {
+        self->layerShell_ = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(
+            registry, name, &zwlr_layer_shell_v1_interface, std::min(version, kLayerShellVersion)));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self->shm_) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
         // At once: its formats may be dispatched with the round trip's end.
@@ -128,37 +169,59 @@ void WaylandSubsurfacePresenter::registryGlobal(void* data, wl_registry* registr
     }
 }
 
-void WaylandSubsurfacePresenter::registryGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+void WaylandSurfacePresenter::registryGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
-void WaylandSubsurfacePresenter::shmFormat(void* data, wl_shm*, std::uint32_t format)
+void WaylandSurfacePresenter::shmFormat(void* data, wl_shm*, std::uint32_t format)
 {
     if (format == WL_SHM_FORMAT_XRGB8888)
-        static_cast<WaylandSubsurfacePresenter*>(data)->xrgb_ = true;
+        static_cast<WaylandSurfacePresenter*>(data)->xrgb_ = true;
 }
 
-void WaylandSubsurfacePresenter::bufferReleased(void* data, wl_buffer* buffer)
+void WaylandSurfacePresenter::bufferReleased(void* data, wl_buffer* buffer)
 {
-    for (Buffer& b : static_cast<WaylandSubsurfacePresenter*>(data)->buffers_)
+    for (Buffer& b : static_cast<WaylandSurfacePresenter*>(data)->buffers_)
         if (b.buffer == buffer)
             b.busy = false;
 }
 
-void WaylandSubsurfacePresenter::frameDone(void* data, wl_callback* callback, std::uint32_t)
+void WaylandSurfacePresenter::frameDone(void* data, wl_callback* callback, std::uint32_t)
 {
-    auto* self = static_cast<WaylandSubsurfacePresenter*>(data);
-    if (self->callback_ == callback)
+    auto* self = static_cast<WaylandSurfacePresenter*>(data);
+    if (self->callback_ == callback) {
         self->callback_ = nullptr;
+        self->unseenAfter_.stop();
+        // Shown again: the frames it missed may come.
+        self->setUnseen(false);
+    }
     wl_callback_destroy(callback);
 }
 
-void WaylandSubsurfacePresenter::setParent(wl_surface* parent)
+void WaylandSurfacePresenter::layerConfigure(void* data, zwlr_layer_surface_v1* layer,
+                                             std::uint32_t serial, std::uint32_t width,
+                                             std::uint32_t height)
+{
+    auto* self = static_cast<WaylandSurfacePresenter*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    // Anchored to every edge, the compositor gives the output's size; a
+    // zero would leave it to us, and we have no size of our own to offer.
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+        return;
+    self->configuredUnits_ = QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+void WaylandSurfacePresenter::layerClosed(void* data, zwlr_layer_surface_v1*)
+{
+    static_cast<WaylandSurfacePresenter*>(data)->closed_ = true;
+}
+
+void WaylandSurfacePresenter::setParent(wl_surface* parent)
 {
     if (parent == parent_)
         return;
     dropSurface();
     parent_ = parent;
     if (parent_) {
-        makeSurface();
+        makeSubsurface();
         // The buffers may still be the old surface's: fresh ones.
         makeBuffers();
         pump();
@@ -168,7 +231,34 @@ void WaylandSubsurfacePresenter::setParent(wl_surface* parent)
     notifyExposure();
 }
 
-void WaylandSubsurfacePresenter::makeSurface()
+void WaylandSurfacePresenter::makeBackground(wl_output* output)
+{
+    surface_ = wl_compositor_create_surface(compositor_);
+    layer_ = zwlr_layer_shell_v1_get_layer_surface(layerShell_, surface_, output,
+                                                   ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
+                                                   kLayerNamespace);
+    static const zwlr_layer_surface_v1_listener layerListener{&layerConfigure, &layerClosed};
+    zwlr_layer_surface_v1_add_listener(layer_, &layerListener, this);
+    // The whole output, whatever panels keep for themselves, and never the
+    // keyboard or the pointer: clicks reach the desktop under the sky.
+    zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_region* none = wl_compositor_create_region(compositor_);
+    wl_surface_set_input_region(surface_, none);
+    wl_region_destroy(none);
+    wl_surface_set_buffer_scale(surface_, scale_);
+    // The first commit carries no buffer: the compositor answers with the size.
+    wl_surface_commit(surface_);
+    wl_display_flush(display_);
+}
+
+void WaylandSurfacePresenter::makeSubsurface()
 {
     surface_ = wl_compositor_create_surface(compositor_);
     subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, parent_);
@@ -183,14 +273,18 @@ void WaylandSubsurfacePresenter::makeSurface()
     wholePending_ = true;
 }
 
-void WaylandSubsurfacePresenter::dropSurface()
+void WaylandSurfacePresenter::dropSurface()
 {
     if (callback_) {
         wl_callback_destroy(callback_);
         callback_ = nullptr;
     }
+    unseenAfter_.stop();
     if (subsurface_)
         wl_subsurface_destroy(subsurface_);
+    if (layer_)
+        zwlr_layer_surface_v1_destroy(layer_);
+    layer_ = nullptr;
     if (surface_)
         wl_surface_destroy(surface_);
     subsurface_ = nullptr;
@@ -198,7 +292,7 @@ void WaylandSubsurfacePresenter::dropSurface()
     wl_display_flush(display_);
 }
 
-void WaylandSubsurfacePresenter::dropBuffers()
+void WaylandSurfacePresenter::dropBuffers()
 {
     for (Buffer& b : buffers_) {
         if (b.buffer)
@@ -214,7 +308,7 @@ void WaylandSubsurfacePresenter::dropBuffers()
     memoryBytes_ = 0;
 }
 
-void WaylandSubsurfacePresenter::makeBuffers()
+void WaylandSurfacePresenter::makeBuffers()
 {
     dropBuffers();
     if (pixels_.isEmpty())
@@ -255,13 +349,34 @@ void WaylandSubsurfacePresenter::makeBuffers()
     wholePending_ = true;
 }
 
-void WaylandSubsurfacePresenter::setSize(QSize units, qreal ratio)
+void WaylandSurfacePresenter::setSize(QSize units, qreal ratio)
 {
     // Wayland scales buffers by whole numbers.
     const int scale = std::max(1, static_cast<int>(std::lround(ratio)));
     if (units == units_ && scale == scale_ && pool_)
         return;
-    const bool resized = units != units_;
+    resize(units, scale);
+    if (surface_) {
+        pump();
+        if (isWaiting())
+            waitForCompositor();
+    }
+}
+
+void WaylandSurfacePresenter::setOutputScale(int scale)
+{
+    scale = std::max(1, scale);
+    if (scale == scale_)
+        return;
+    if (configured_)
+        resize(units_, scale);
+    else
+        ratio_ = scale_ = scale;
+}
+
+void WaylandSurfacePresenter::resize(QSize units, int scale)
+{
+    const bool resized = units != units_ || scale != scale_;
     units_ = units;
     ratio_ = scale;
     scale_ = scale;
@@ -269,16 +384,11 @@ void WaylandSubsurfacePresenter::setSize(QSize units, qreal ratio)
     if (surface_)
         wl_surface_set_buffer_scale(surface_, scale_);
     makeBuffers();
-    if (surface_) {
-        pump();
-        if (isWaiting())
-            waitForCompositor();
-    }
     if (resized)
         notifyExposure();  // frames at the new size, also for a still sky
 }
 
-void WaylandSubsurfacePresenter::moveTo(QPoint units)
+void WaylandSurfacePresenter::moveTo(QPoint units)
 {
     if (units == position_)
         return;
@@ -288,7 +398,7 @@ void WaylandSubsurfacePresenter::moveTo(QPoint units)
         wl_subsurface_set_position(subsurface_, position_.x(), position_.y());
 }
 
-void WaylandSubsurfacePresenter::showFrame()
+void WaylandSurfacePresenter::showFrame()
 {
     ++counts_.ticks;
     frameStart_ = frameEnd_;
@@ -303,22 +413,60 @@ void WaylandSubsurfacePresenter::showFrame()
         waitForCompositor();
 }
 
-void WaylandSubsurfacePresenter::pump()
+void WaylandSurfacePresenter::pump()
 {
-    // Only what the toolkit's thread has already read: never blocks.
+    // Only what has already been read: never blocks.
     wl_display_dispatch_queue_pending(display_, queue_);
+    if (closed_ && layer_) {
+        dropSurface();
+        dropBuffers();
+        framePending_ = wholePending_ = false;
+        notifyExposure();
+        if (closedListener_)
+            closedListener_();
+        return;
+    }
+    if (configuredUnits_) {
+        // Applied here rather than in the event, which must not dispatch again.
+        const QSize units = *configuredUnits_;
+        configuredUnits_.reset();
+        const bool first = !configured_;
+        configured_ = true;
+        if (first || units != units_)
+            resize(units, scale_);
+        if (first)
+            notifyExposure();
+    }
     if (isWaiting())
         present();
 }
 
-void WaylandSubsurfacePresenter::waitForCompositor()
+bool WaylandSurfacePresenter::isExposed() const
 {
+    if (role_ == Role::Subsurface)
+        return subsurface_ != nullptr;
+    return layer_ && configured_ && pool_ && !unseen_;
+}
+
+void WaylandSurfacePresenter::setUnseen(bool unseen)
+{
+    if (unseen == unseen_)
+        return;
+    unseen_ = unseen;
+    notifyExposure();
+}
+
+void WaylandSurfacePresenter::waitForCompositor()
+{
+    // A connection of our own is read on the event loop, which calls pump().
+    if (role_ == Role::Background)
+        return;
     // Sooner at first: a frame callback comes within a refresh.
     pollInterval_ = pollInterval_ == 0 ? 2 : std::min(pollInterval_ * 2, kLongestPollMs);
     poll_.start(pollInterval_);
 }
 
-WaylandSubsurfacePresenter::Buffer* WaylandSubsurfacePresenter::freeBuffer()
+WaylandSurfacePresenter::Buffer* WaylandSurfacePresenter::freeBuffer()
 {
     for (Buffer& b : buffers_)
         if (b.buffer && !b.busy)
@@ -326,7 +474,7 @@ WaylandSubsurfacePresenter::Buffer* WaylandSubsurfacePresenter::freeBuffer()
     return nullptr;
 }
 
-bool WaylandSubsurfacePresenter::present()
+bool WaylandSurfacePresenter::present()
 {
     if (!surface_ || callback_)
         return false;
@@ -386,6 +534,8 @@ bool WaylandSubsurfacePresenter::present()
     wl_callback_add_listener(callback_, &frameListener, this);
     wl_surface_commit(surface_);
     buffer->busy = true;
+    if (role_ == Role::Background)
+        unseenAfter_.start();
     wl_display_flush(display_);
 
     damage_.shown(pixels_, scale_);
@@ -399,7 +549,7 @@ bool WaylandSubsurfacePresenter::present()
     return true;
 }
 
-void WaylandSubsurfacePresenter::notifyExposure()
+void WaylandSurfacePresenter::notifyExposure()
 {
     if (exposureListener_)
         exposureListener_();

@@ -10,7 +10,7 @@
 #include "sky_view.h"
 #include "sway_tree.h"
 #include "wayland_sky_widget.h"
-#include "wayland_subsurface_presenter.h"
+#include "wayland_surface_presenter.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -52,7 +52,7 @@ struct Rig {
     Rig()
     {
         std::string why;
-        auto made = WaylandSubsurfacePresenter::create(frame, &why);
+        auto made = WaylandSurfacePresenter::create(frame, &why);
         if (!made) {
             qWarning("no sub-surface presenter: %s", why.c_str());
             return;
@@ -87,7 +87,7 @@ struct Rig {
             10000);
     }
 
-    WaylandSubsurfacePresenter& presenter() const { return sky->presenter(); }
+    WaylandSurfacePresenter& presenter() const { return sky->presenter(); }
 
     QImage shown() const
     {
@@ -124,7 +124,7 @@ struct Rig {
 
 }  // namespace
 
-class WaylandSubsurfacePresenterTest : public QObject {
+class WaylandSurfacePresenterTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -230,8 +230,8 @@ private slots:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    corvalen::WaylandSubsurfacePresenterTest test;
+    corvalen::WaylandSurfacePresenterTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "wayland_subsurface_presenter_test.moc"
+#include "wayland_surface_presenter_test.moc"

@@ -11,7 +11,9 @@ if [[ "${1:-}" == "--tests" ]]; then
              clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream file dbus-daemon
              python3-dbus openbox xscreensaver libxml2-utils groff-base lintian
              mate-screensaver libglib2.0-bin xserver-xorg-core xserver-xorg-video-dummy
-             x11-xserver-utils pcmanfm xtrace sway swaybg swayidle grim python3 weston)
+             x11-xserver-utils pcmanfm xtrace sway swaybg swayidle grim python3 weston
+             kwin-wayland mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+             gstreamer1.0-plugins-good python3-gi)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)

@@ -2,11 +2,12 @@
 # The live wallpaper on sway: `corvalen --wallpaper` on a headless sway with
 # two outputs puts a background layer surface on each, and each output shows
 # exactly corvalen-frame's picture at its size; so again after an output is
-# plugged in, resized, switched off and on. A window mapped over the
-# wallpaper stays above it. Under rain, a full-screen window over one output
-# stops that output's frames while the other's go on, and they come back
-# when it leaves. SIGTERM ends the program with status 0, and it writes
-# nothing to stderr.
+# plugged in and after one is resized. A window mapped over the wallpaper
+# stays above it. Under rain, a full-screen window over one output stops
+# that output's frames while the other's go on, they come back when it
+# leaves, and with every output covered the program stops ticking. SIGTERM
+# ends the program with status 0, and it writes nothing to stderr. (sway
+# 1.7's headless outputs cannot be switched off: the commit fails.)
 #   tests/program/sway_wallpaper_test.sh PROGRAM CORVALEN-FRAME
 set -euo pipefail
 source "$(dirname "$0")/../support/sway-session.sh"
@@ -16,8 +17,19 @@ begin_sway_session "sway wallpaper test"
 # No swaybg: its own background surface would cover ours.
 SWAY_BACKGROUND="" start_sway 1280x720 1024x768 || fail "sway did not start"
 window_pid=""
-cleanup_window() { [[ -n "$window_pid" ]] && { kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true; }; }
-trap 'cleanup_window; end_sway_session' EXIT
+window2_pid=""
+# Ends the windows the test opened; never fails (it runs in the exit trap).
+cleanup_windows() {
+  local p
+  for p in "$window_pid" "$window2_pid"; do
+    [[ -n "$p" ]] || continue
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  window_pid=""
+  window2_pid=""
+}
+trap 'cleanup_windows; end_sway_session' EXIT
 
 # Pixels of OUTPUT differing from corvalen-frame's picture at SIZE.
 differing_pixels() {
@@ -25,6 +37,10 @@ differing_pixels() {
   [[ -f "$work/expected-$size.png" ]] ||
     "$frame" --weather clear --time night --size "$size" --png "$work/expected-$size.png"
   grim -o "$output" "$work/shown-$output.png" 2>/dev/null || { echo "no screenshot"; return; }
+  # compare looks for a smaller picture inside a larger one: sizes first.
+  local shown_size
+  shown_size=$(identify -format '%wx%h' "$work/shown-$output.png")
+  [[ "$shown_size" == "$size" ]] || { echo "all (the output is $shown_size)"; return; }
   compare -metric AE "$work/shown-$output.png" "$work/expected-$size.png" null: 2>&1 || true
 }
 picture_as_expected() { [[ "$(differing_pixels "$1" "$2")" == "0" ]]; }
@@ -48,17 +64,6 @@ pixel_at() {
 pid=$!
 expect_sky "two outputs" HEADLESS-1:1280x720 HEADLESS-2:1024x768
 
-# An output plugged in gets a sky; a resized one a sky at its new size.
-sway_msg create_output >/dev/null
-sway_msg output HEADLESS-3 mode 800x600 position 2304 0 >/dev/null
-expect_sky "a third output plugged in" HEADLESS-1:1280x720 HEADLESS-2:1024x768 HEADLESS-3:800x600
-sway_msg output HEADLESS-2 mode 800x600 >/dev/null
-expect_sky "the second output resized" HEADLESS-2:800x600 HEADLESS-3:800x600
-# Switched off, its sky goes with it; switched on again, it has one anew.
-sway_msg output HEADLESS-3 disable >/dev/null
-sway_msg output HEADLESS-3 enable >/dev/null
-expect_sky "the third output switched off and on" HEADLESS-1:1280x720 HEADLESS-3:800x600
-
 # A window over the wallpaper stays above it: the middle of the first
 # output shows the window's day sky, not the wallpaper's night.
 "$program" --weather clear --time day 2>"$work/window-errors" &
@@ -68,8 +73,7 @@ wait_for 30 day_sky || fail "the window does not show over the wallpaper"
 night=$(pixel_at 640 360)
 sleep 1
 [[ "$(pixel_at 640 360)" == "$night" ]] || fail "the window did not stay above the wallpaper"
-cleanup_window
-window_pid=""
+cleanup_windows
 expect_sky "the window closed" HEADLESS-1:1280x720
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/errors")"
@@ -80,10 +84,8 @@ wait "$pid" || status=$?
 pid=""
 [[ $status -eq 0 ]] || fail "SIGTERM ended the program with status $status, not 0"
 
-# Rain on two outputs (the third switched off): a full-screen window over
-# the first stops its frames; the second's go on.
-sway_msg output HEADLESS-3 disable >/dev/null
-sway_msg output HEADLESS-2 mode 1024x768 >/dev/null
+# Rain on both outputs: a full-screen window over the first stops its
+# frames; the second's go on.
 CORVALEN_FRAME_STATS="$work/stats" "$program" --wallpaper --weather rain --time day 2>"$work/errors" &
 pid=$!
 # Each output's frames so far, as "FIRST SECOND".
@@ -141,5 +143,66 @@ uncovered_runs() {
 wait_for 30 uncovered_runs >"$work/uncovered.log" ||
   fail "the first output's frames did not come back: $(tail -n 1 "$work/uncovered.log")"
 tail -n 1 "$work/uncovered.log"
+
+# Both outputs covered: nobody sees the wallpaper, so the program stops
+# making frames altogether (its ticks stop too).
+"$program" --weather clear --time night 2>>"$work/window-errors" &
+window2_pid=$!
+second_con() { sway_msg -t get_tree -r | python3 -c '
+import json, sys
+pid = int(sys.argv[1])
+def find(node):
+    if node.get("pid") == pid:
+        yield node["id"]
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from find(child)
+print(next(find(json.load(sys.stdin)), ""))
+' "$window2_pid"; }
+has_second() { [[ -n "$(second_con)" ]]; }
+wait_for 30 has_second || fail "the second window did not appear"
+sway_msg "[con_id=$(window_con)] move container to output HEADLESS-1, fullscreen enable" >/dev/null
+sway_msg "[con_id=$(second_con)] move container to output HEADLESS-2, fullscreen enable" >/dev/null
+ticks() { sed -n 's/.*ticks=\([0-9]*\).*/\1/p' "$work/stats" 2>/dev/null; }
+ticks_stopped() {
+  local t1 t2
+  next_frames >/dev/null
+  t1=$(ticks)
+  sleep 1
+  next_frames >/dev/null
+  t2=$(ticks)
+  echo "both covered: ticks $t1 -> $t2 [$(cat "$work/stats")]"
+  (( t2 == t1 ))
+}
+wait_for 30 ticks_stopped >"$work/stopped.log" ||
+  fail "with every output covered the program still ticks: $(tail -n 1 "$work/stopped.log")"
+tail -n 1 "$work/stopped.log"
+kill "$window2_pid"
+wait "$window2_pid" 2>/dev/null || true
+window2_pid=""
+# The second output shown again: its frames come back, and the loop with them.
+second_runs() {
+  local a1 b1 a2 b2
+  read -r a1 b1 <<<"$(next_frames)"
+  sleep 1
+  read -r a2 b2 <<<"$(next_frames)"
+  (( b2 - b1 > 20 ))
+}
+wait_for 30 second_runs || fail "the second output's frames did not come back once shown"
+[[ ! -s "$work/errors" ]] || fail "the program wrote errors: $(cat "$work/errors")"
+cleanup_windows
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+# A still sky again, as outputs come and change.
+"$program" --wallpaper --weather clear --time night 2>"$work/errors" &
+pid=$!
+expect_sky "started again" HEADLESS-1:1280x720 HEADLESS-2:1024x768
+# An output plugged in gets a sky; a resized one a sky at its new size.
+sway_msg create_output >/dev/null
+sway_msg output HEADLESS-3 mode 800x600 position 2304 0 >/dev/null
+expect_sky "a third output plugged in" HEADLESS-1:1280x720 HEADLESS-2:1024x768 HEADLESS-3:800x600
+sway_msg output HEADLESS-2 mode 800x600 >/dev/null
+expect_sky "the second output resized" HEADLESS-2:800x600 HEADLESS-3:800x600
+
 [[ ! -s "$work/errors" ]] || fail "the program wrote errors: $(cat "$work/errors")"
 echo "sway wallpaper test: every output covered with corvalen-frame's picture, followed, under windows"

@@ -145,7 +145,8 @@ std::string usageText()
            "                  by XSCREENSAVER_WINDOW, or on the root window without it,\n"
            "                  one sky per monitor\n"
            "  --window-id ID  the sky alone in the X window ID (decimal or 0x hex)\n"
-           "  --wallpaper     the sky as the X11 desktop's background, on every monitor\n"
+           "  --wallpaper     the sky as the desktop's background, on every monitor\n"
+           "                  (Wayland through the layer shell, or X11)\n"
            "  --weather NAME  start with this weather: " +
            namesOf(kWeatherNames, kWeatherKinds, "|") +
            "\n"

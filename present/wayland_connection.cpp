@@ -13,8 +13,10 @@ std::unique_ptr<WaylandConnection> WaylandConnection::open(std::string* why)
 {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
+        const QByteArray name = qgetenv("WAYLAND_DISPLAY");
         if (why)
-            *why = "no Wayland compositor answers (WAYLAND_DISPLAY)";
+            *why = "no Wayland compositor answers at '" +
+                   (name.isEmpty() ? std::string("wayland-0") : name.toStdString()) + "'";
         return nullptr;
     }
     return std::unique_ptr<WaylandConnection>(new WaylandConnection(display));

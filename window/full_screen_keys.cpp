@@ -38,7 +38,11 @@ void FullScreenKeys::enter()
     byHand_ = managerFullScreens_ && !managerFullScreens_();
     if (byHand_)
         restore_ = window_->geometry();
+    const QWindow* before = window_->windowHandle();
+    askAgainWhenShown_ = !byHand_ && !(before && before->isExposed());
     window_->showFullScreen();
+    if (QWindow* handle = window_->windowHandle(); handle && askAgainWhenShown_)
+        handle->installEventFilter(this);  // for its expose
     if (!byHand_)
         return;
     coverScreen();
@@ -49,6 +53,7 @@ void FullScreenKeys::enter()
 
 void FullScreenKeys::leave()
 {
+    askAgainWhenShown_ = false;
     if (!window_->isFullScreen())
         return;
     window_->showNormal();
@@ -68,6 +73,18 @@ void FullScreenKeys::coverScreen()
         handle->setGeometry(screen->geometry());
 }
 
+void FullScreenKeys::askAgain()
+{
+    // Once, and only once the window is shown: a window manager that refuses
+    // full screen is not asked over and over, and the bar then follows it.
+    QWindow* handle = window_->windowHandle();
+    if (!askAgainWhenShown_ || !handle || !handle->isExposed())
+        return;
+    askAgainWhenShown_ = false;
+    if (!window_->isFullScreen())
+        window_->showFullScreen();
+}
+
 bool FullScreenKeys::eventFilter(QObject* watched, QEvent* event)
 {
     // Also when the window manager changes the state: the bar follows it.
@@ -77,6 +94,12 @@ bool FullScreenKeys::eventFilter(QObject* watched, QEvent* event)
             bar->setVisible(!full);
         leave_->setEnabled(full);
     }
+    // The toolkit commits the window's first frame while it handles the
+    // first expose: once that is done, the window is shown (mapped), and
+    // the compositor's answer to the first request is known.
+    if (askAgainWhenShown_ && watched == window_->windowHandle() &&
+        event->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &FullScreenKeys::askAgain, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

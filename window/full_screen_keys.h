@@ -18,7 +18,9 @@ namespace corvalen {
 //
 // Full screen is the window manager's job; where none runs, or one that
 // cannot (a kiosk started by xinit), the window covers its screen itself,
-// follows that screen's size, and leaving puts it back where it was.
+// follows that screen's size, and leaving puts it back where it was. A
+// window asked full screen before it is shown asks once more when shown if
+// the request was dropped (cage 0.1.4 hears none before a window is mapped).
 class FullScreenKeys final : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +41,14 @@ protected:
 
 private:
     void coverScreen();
+    void askAgain();
 
     QMainWindow* window_;
     QShortcut* toggle_;
     QShortcut* leave_;
     std::function<bool()> managerFullScreens_;
     bool byHand_ = false;
+    bool askAgainWhenShown_ = false;  // asked before the window was shown
     QRect restore_;  // the geometry to go back to, when full screen by hand
     QMetaObject::Connection screenSize_;
 };

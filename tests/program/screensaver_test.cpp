@@ -517,9 +517,13 @@ void ScreenSaverTest::refusesUnusableWindows_data()
                                        << "corvalen: --window-id needs a window id";
     QTest::newRow("two modes") << "" << QStringList{"--root", "--fullscreen"} << none << 2
                                << "corvalen: '--fullscreen' after another mode";
-    QTest::newRow("wallpaper in a Wayland session")
-        << "" << QStringList{"--wallpaper"} << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-0"}
-        << 1 << "corvalen: --wallpaper needs an X11 desktop (DISPLAY is not set)";
+    QTest::newRow("wallpaper with no compositor")
+        << "" << QStringList{"--wallpaper"}
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=/nonexistent/wayland-0"} << 1
+        << "corvalen: --wallpaper: no Wayland compositor answers at '/nonexistent/wayland-0'";
+    QTest::newRow("wallpaper with no desktop")
+        << "" << QStringList{"--wallpaper"} << QStringList{"DISPLAY", "WAYLAND_DISPLAY"} << 1
+        << "corvalen: --wallpaper needs a desktop: neither WAYLAND_DISPLAY nor DISPLAY is set";
     QTest::newRow("wallpaper and root") << "" << QStringList{"--wallpaper", "--root"} << none << 2
                                         << "corvalen: '--root' after another mode";
     QTest::newRow("all monitors in one window")

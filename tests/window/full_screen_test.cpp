@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace corvalen;
 
@@ -42,6 +43,7 @@ private slots:
     void escapeOutsideFullScreenDoesNothing();
     void shortcutsWorkWhileFullScreen();
     void startingFullScreenLeavesToTheDesignedSize();
+    void droppedEarlyRequestIsMadeOnceMoreWhenShown();
 
 private:
     static bool activate(Form1& window)
@@ -141,6 +143,32 @@ void FullScreenTest::startingFullScreenLeavesToTheDesignedSize()
     QTRY_VERIFY(!window.isFullScreen());
     QVERIFY(window.menuWidget()->isVisible());
     QTRY_COMPARE(window.view()->size(), QSize(209, 200));
+}
+
+void FullScreenTest::droppedEarlyRequestIsMadeOnceMoreWhenShown()
+{
+    // As cage 0.1.4 does: it drops a request made before the window is
+    // mapped and shows the window without full screen.
+    Form1 window(random_);
+    window.fullScreen().enter();
+    // The platform's own report of the request first, the compositor's after.
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(
+        window.windowHandle(), Qt::WindowNoState);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(activate(window));
+    // Once shown, the window asks again: the sky alone.
+    QTRY_VERIFY(window.isFullScreen());
+    QVERIFY(window.menuWidget()->isHidden());
+    QTRY_COMPARE(window.view()->size(), window.screen()->geometry().size());
+
+    // The compositor's later word stands: the window asks only once.
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(
+        window.windowHandle(), Qt::WindowMaximized);
+    QTest::qWait(50);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(window.menuWidget()->isVisible());
 }
 
 QTEST_MAIN(FullScreenTest)

@@ -55,10 +55,12 @@ int main(int argc, char** argv)
         return kBadInput;
     }
     const FrameOptions& options = parsed.options;
-    if (options.pngPath && !(options.width >= 1 && options.height >= 1 &&
-                             options.width <= kMaxPictureSide && options.height <= kMaxPictureSide))
+    if (options.pngPath &&
+        !(options.width >= 1 && options.height >= 1 &&
+          options.width * options.scale <= kMaxPictureSide &&
+          options.height * options.scale <= kMaxPictureSide))
         return complain("--png needs a size from 1x1 to " + std::to_string(kMaxPictureSide) + "x" +
-                        std::to_string(kMaxPictureSide));
+                        std::to_string(kMaxPictureSide) + " pixels, the scale included");
 
     std::unique_ptr<RandomSource> random;
     if (options.randomsPath) {
@@ -119,7 +121,7 @@ int main(int argc, char** argv)
         return fail("cannot write the trace");
 
     if (options.pngPath) {
-        const std::string error = savePng(*frame, *options.pngPath);
+        const std::string error = savePng(*frame, *options.pngPath, options.scale);
         if (!error.empty())
             return fail(error);
     }

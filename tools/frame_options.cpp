@@ -76,7 +76,7 @@ std::string frameUsage()
     return "usage: corvalen-frame --trace|--png FILE|--trace --png FILE [--weather " +
            namesOf(kWeatherNames, kWeatherKinds, "|") + "] [--time " +
            namesOf(kTimeNames, kTimesOfDay, "|") +
-           "] [--size WxH] [--frames N] [--seed S | --randoms FILE]";
+           "] [--size WxH] [--scale N] [--frames N] [--seed S | --randoms FILE]";
 }
 
 std::string frameHelp()
@@ -92,6 +92,10 @@ std::string frameHelp()
            "  --size WxH      the frame's size (default " +
            number(defaults.width) + "x" + number(defaults.height) +
            ")\n"
+           "  --scale N       the picture's pixels per unit of the size, 1 to " +
+           std::to_string(kMaxScale) +
+           ", as the program draws on a screen\n"
+           "                  of that scale (default 1)\n"
            "  --frames N      how many frames to make (default " +
            std::to_string(defaults.frames) +
            ")\n"
@@ -121,7 +125,8 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
             continue;
         }
         const bool takesValue = name == "--png" || name == "--weather" || name == "--time" ||
-                                name == "--size" || name == "--frames" || name == "--seed" ||
+                                name == "--size" || name == "--scale" || name == "--frames" ||
+                                name == "--seed" ||
                                 name == "--randoms";
         if (!takesValue)
             return fail("unknown option '" + name + "'");
@@ -150,6 +155,12 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
                             "' is not WxH with numbers from 0 to 16777216, like 209x200");
             o.width = size->first;
             o.height = size->second;
+        } else if (name == "--scale") {
+            const auto scale = parseWhole<int>(value);
+            if (!scale || *scale < 1 || *scale > kMaxScale)
+                return fail("--scale '" + value + "' is not a whole number from 1 to " +
+                            std::to_string(kMaxScale));
+            o.scale = *scale;
         } else if (name == "--frames") {
             const auto frames = parseWhole<long long>(value);
             if (!frames || *frames < 1)

@@ -16,6 +16,7 @@ struct FrameOptions {
     std::optional<TimeOfDay> time;
     float width = 209;
     float height = 200;
+    int scale = 1;  // the picture's pixels per unit of the size, as on a scaled screen
     long long frames = 1;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> randomsPath;
@@ -33,6 +34,9 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args);
 // The one usage line, and the usage with every option and its default for --help.
 std::string frameUsage();
 std::string frameHelp();
+
+// The largest screen scale --scale takes.
+inline constexpr int kMaxScale = 8;
 
 // The largest side accepted: above 2^24 a float no longer holds every whole
 // number, so random points could land on the far edge.

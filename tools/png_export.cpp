@@ -12,10 +12,10 @@
 
 namespace corvalen {
 
-std::string savePng(const FrameRecording& frame, const std::string& path)
+std::string savePng(const FrameRecording& frame, const std::string& path, int scale)
 {
-    const double width = std::ceil(frame.scaleWidth());
-    const double height = std::ceil(frame.scaleHeight());
+    const double width = std::ceil(frame.scaleWidth()) * scale;
+    const double height = std::ceil(frame.scaleHeight()) * scale;
     if (width < 1 || height < 1)
         return "cannot save a picture with no pixels: the size needs a width and a height of at "
                "least 1";
@@ -26,7 +26,9 @@ std::string savePng(const FrameRecording& frame, const std::string& path)
     if (image.isNull())
         return "not enough memory for the picture";
     image.fill(Qt::black);
+    image.setDevicePixelRatio(scale);
     FrameRenderer().render(frame, image);
+    image.setDevicePixelRatio(1);  // the file holds plain pixels
 
     if (path == "-") {
         QFile out;

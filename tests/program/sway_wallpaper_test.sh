@@ -31,17 +31,28 @@ cleanup_windows() {
 }
 trap 'cleanup_windows; end_sway_session' EXIT
 
-# Pixels of OUTPUT differing from corvalen-frame's picture at SIZE.
+# An output's scale, as sway has it.
+output_scale() {
+  sway_msg -t get_outputs -r | python3 -c '
+import json, sys
+print(next((int(o["scale"]) for o in json.load(sys.stdin) if o["name"] == sys.argv[1]), 1))
+' "$1"
+}
+# Pixels of OUTPUT differing from corvalen-frame's picture at SIZE (pixels),
+# drawn at the output's scale.
 differing_pixels() {
-  local output=$1 size=$2
-  [[ -f "$work/expected-$size.png" ]] ||
-    "$frame" --weather clear --time night --size "$size" --png "$work/expected-$size.png"
+  local output=$1 size=$2 scale expected
+  scale=$(output_scale "$output")
+  expected="$work/expected-$size-$scale.png"
+  [[ -f "$expected" ]] ||
+    "$frame" --weather clear --time night --size "$(( ${size%x*} / scale ))x$(( ${size#*x} / scale ))" \
+             --scale "$scale" --png "$expected"
   grim -o "$output" "$work/shown-$output.png" 2>/dev/null || { echo "no screenshot"; return; }
   # compare looks for a smaller picture inside a larger one: sizes first.
   local shown_size
   shown_size=$(identify -format '%wx%h' "$work/shown-$output.png")
   [[ "$shown_size" == "$size" ]] || { echo "all (the output is $shown_size)"; return; }
-  compare -metric AE "$work/shown-$output.png" "$work/expected-$size.png" null: 2>&1 || true
+  compare -metric AE "$work/shown-$output.png" "$expected" null: 2>&1 || true
 }
 picture_as_expected() { [[ "$(differing_pixels "$1" "$2")" == "0" ]]; }
 expect_sky() {
@@ -55,9 +66,10 @@ expect_sky() {
   done
   echo "$what: $*"
 }
-# The colour of one pixel of the whole layout, as "R,G,B".
+# The colour of one pixel of the whole layout (in its units), as "R,G,B".
 pixel_at() {
-  grim -g "$1,$2 1x1" -t ppm - 2>/dev/null | convert ppm:- -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
+  grim -g "$1,$2 1x1" -t ppm - 2>/dev/null |
+    convert ppm:- -crop 1x1+0+0 +repage -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
 }
 
 "$program" --wallpaper --weather clear --time night 2>"$work/errors" &
@@ -68,11 +80,15 @@ expect_sky "two outputs" HEADLESS-1:1280x720 HEADLESS-2:1024x768
 # output shows the window's day sky, not the wallpaper's night.
 "$program" --weather clear --time day 2>"$work/window-errors" &
 window_pid=$!
-day_sky() { [[ "$(pixel_at 640 360)" != "$(convert "$work/expected-1280x720.png" -format '%[fx:int(255*p{640,360}.r)],%[fx:int(255*p{640,360}.g)],%[fx:int(255*p{640,360}.b)]' info:)" ]]; }
+scale=$(output_scale HEADLESS-1)
+middle=("$(( 640 / scale ))" "$(( 360 / scale ))")
+wallpaper_middle=$(convert "$work/expected-1280x720-$scale.png" -crop 1x1+640+360 +repage \
+                     -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+day_sky() { [[ "$(pixel_at "${middle[@]}")" != "$wallpaper_middle" ]]; }
 wait_for 30 day_sky || fail "the window does not show over the wallpaper"
-night=$(pixel_at 640 360)
+shown=$(pixel_at "${middle[@]}")
 sleep 1
-[[ "$(pixel_at 640 360)" == "$night" ]] || fail "the window did not stay above the wallpaper"
+[[ "$(pixel_at "${middle[@]}")" == "$shown" ]] || fail "the window did not stay above the wallpaper"
 cleanup_windows
 expect_sky "the window closed" HEADLESS-1:1280x720
 

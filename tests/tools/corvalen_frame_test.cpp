@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--trace", "--size", "4x" + std::string(40, '9')}, "--size '4x9999"},
         BadArgumentsCase{{"--trace", "--weather", "rainy"}, "--weather 'rainy'"},
         BadArgumentsCase{{"--trace", "--time", "Dawn"}, "--time 'Dawn' is not one of day, night"},
+        BadArgumentsCase{{"--trace", "--scale", "0"}, "--scale '0' is not a whole number from 1 to 8"},
+        BadArgumentsCase{{"--trace", "--scale", "9"}, "--scale '9'"},
+        BadArgumentsCase{{"--trace", "--scale", "1.5"}, "--scale '1.5'"},
         BadArgumentsCase{{"--trace", "--frames", "0"}, "--frames '0'"},
         BadArgumentsCase{{"--trace", "--frames", "3x"}, "--frames '3x'"},
         BadArgumentsCase{{"--trace", "--frames", "99999999999999999999"}, "--frames"},
@@ -221,6 +224,26 @@ TEST(CorvalenFramePngTest, SavesTheLastFrameAtTheGivenSize)
     // The moon at (240, 60), radius 30, its shadow 15 to the right.
     EXPECT_EQ(image.pixel(220, 60), qRgb(255, 255, 128));
     EXPECT_EQ(image.pixel(250, 60), qRgb(0, 0, 0));
+}
+
+TEST(CorvalenFramePngTest, AScaledPictureHasItsPixelsAndTheSameLayout)
+{
+    const std::string path = ::testing::TempDir() + "corvalen-frame-scaled.png";
+    const auto result = runTool({"--png", path, "--weather", "clear", "--time", "night",
+                                 "--size", "300x120", "--scale", "2"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const QImage image(QString::fromStdString(path));
+    std::remove(path.c_str());
+    ASSERT_EQ(image.size(), QSize(600, 240));
+    // The moon at (240, 60) units, radius 30: twice as far in pixels.
+    EXPECT_EQ(image.pixel(440, 120), qRgb(255, 255, 128));
+    EXPECT_EQ(image.pixel(500, 120), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(10, 200), qRgb(0, 0, 0));
+    // Past what a picture may hold once scaled.
+    const auto tooLarge =
+        runTool({"--png", path, "--size", "9000x10", "--scale", "2"});
+    EXPECT_EQ(tooLarge.exitStatus, 2) << tooLarge.err;
+    EXPECT_NE(tooLarge.err.find("the scale included"), std::string::npos) << tooLarge.err;
 }
 
 TEST(CorvalenFramePngTest, APickedSceneIsNamedWithoutATrace)

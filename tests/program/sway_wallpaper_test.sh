@@ -2,7 +2,7 @@
 # The live wallpaper on sway: `corvalen --wallpaper` on a headless sway with
 # two outputs puts a background layer surface on each, and each output shows
 # exactly corvalen-frame's picture at its size; so again after an output is
-# plugged in and after one is resized. A window mapped over the wallpaper
+# plugged in, after one is resized and after one's scale changes. A window mapped over the wallpaper
 # stays above it. Under rain, a full-screen window over one output stops
 # that output's frames while the other's go on, they come back when it
 # leaves, and with every output covered the program stops ticking. SIGTERM
@@ -47,7 +47,8 @@ differing_pixels() {
   [[ -f "$expected" ]] ||
     "$frame" --weather clear --time night --size "$(( ${size%x*} / scale ))x$(( ${size#*x} / scale ))" \
              --scale "$scale" --png "$expected"
-  grim -o "$output" "$work/shown-$output.png" 2>/dev/null || { echo "no screenshot"; return; }
+  # grim draws at the largest scale of all outputs unless told.
+  grim -s "$scale" -o "$output" "$work/shown-$output.png" 2>/dev/null || { echo "no screenshot"; return; }
   # compare looks for a smaller picture inside a larger one: sizes first.
   local shown_size
   shown_size=$(identify -format '%wx%h' "$work/shown-$output.png")
@@ -219,6 +220,9 @@ sway_msg output HEADLESS-3 mode 800x600 position 2304 0 >/dev/null
 expect_sky "a third output plugged in" HEADLESS-1:1280x720 HEADLESS-2:1024x768 HEADLESS-3:800x600
 sway_msg output HEADLESS-2 mode 800x600 >/dev/null
 expect_sky "the second output resized" HEADLESS-2:800x600 HEADLESS-3:800x600
+# An output's scale changed: its buffers follow (1 to 2, or 2 to 1).
+sway_msg output HEADLESS-1 scale "$(( 3 - $(output_scale HEADLESS-1) ))" >/dev/null
+expect_sky "the first output's scale changed to $(output_scale HEADLESS-1)" HEADLESS-1:1280x720
 
 [[ ! -s "$work/errors" ]] || fail "the program wrote errors: $(cat "$work/errors")"
 echo "sway wallpaper test: every output covered with corvalen-frame's picture, followed, under windows"

@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              gstreamer1.0-plugins-good python3-gi cage)
 fi
 if [[ "${1:-}" == "--package" ]]; then
-  packages+=(dpkg-dev)
+  packages+=(dpkg-dev file)
 fi
 
 missing=()

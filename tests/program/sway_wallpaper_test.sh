@@ -123,7 +123,8 @@ wait_for 30 both_running || fail "the wallpaper's frames do not run on both outp
 
 "$program" --weather clear --time night 2>"$work/window-errors" &
 window_pid=$!
-window_con() { sway_msg -t get_tree -r | python3 -c '
+# sway's id for the window of a process, once it has one.
+con_of() { sway_msg -t get_tree -r | python3 -c '
 import json, sys
 pid = int(sys.argv[1])
 def find(node):
@@ -132,7 +133,8 @@ def find(node):
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         yield from find(child)
 print(next(find(json.load(sys.stdin)), ""))
-' "$window_pid"; }
+' "$1"; }
+window_con() { con_of "$window_pid"; }
 has_window() { [[ -n "$(window_con)" ]]; }
 wait_for 30 has_window || fail "the window did not appear"
 sway_msg "[con_id=$(window_con)] move container to output HEADLESS-1, fullscreen enable" >/dev/null
@@ -165,16 +167,7 @@ tail -n 1 "$work/uncovered.log"
 # making frames altogether (its ticks stop too).
 "$program" --weather clear --time night 2>>"$work/window-errors" &
 window2_pid=$!
-second_con() { sway_msg -t get_tree -r | python3 -c '
-import json, sys
-pid = int(sys.argv[1])
-def find(node):
-    if node.get("pid") == pid:
-        yield node["id"]
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from find(child)
-print(next(find(json.load(sys.stdin)), ""))
-' "$window2_pid"; }
+second_con() { con_of "$window2_pid"; }
 has_second() { [[ -n "$(second_con)" ]]; }
 wait_for 30 has_second || fail "the second window did not appear"
 sway_msg "[con_id=$(window_con)] move container to output HEADLESS-1, fullscreen enable" >/dev/null

@@ -43,15 +43,7 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local timeout=$1 deadline
-  shift
-  deadline=$(( $(date +%s) + timeout ))
-  until "$@"; do
-    (( $(date +%s) < deadline )) || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wait-for.sh"
 
 start_cage() {
   local options=() runtime="$work/runtime" kiosk="$work/kiosk" passed=() name program

@@ -80,15 +80,7 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local timeout=$1 deadline
-  shift
-  deadline=$(( $(date +%s) + timeout ))
-  until "$@"; do
-    (( $(date +%s) < deadline )) || return 1
-    sleep 0.2
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wait-for.sh"
 
 start_session_bus() {
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" \

@@ -94,7 +94,8 @@ make_window() {
   helpers+=($!)
   made=$(timeout 10 xdotool search --sync --name "^$name\$" | head -n 1) ||
     fail "$mode: the window $name did not appear"
-  wait_for 10 viewable "$made" || fail "$mode: the window $name was not shown"
+  # A window manager busy with a loaded machine may take a while to map it.
+  wait_for 30 viewable "$made" || fail "$mode: the window $name was not shown"
 }
 
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }

@@ -14,8 +14,13 @@
 # sway runs as nobody, its counters are still readable by root) and the frames
 # presented per second, the medians of the rounds, and A and B as ratios to C
 # and A to B (the sub-surface's total over the window buffer's).
+# On its headless output sway shows a full-screen window made of one surface
+# straight from the client's buffer (direct scan-out), which a real display
+# cannot do with a shared-memory buffer: "sway-noscanout" runs sway with that
+# switched off (sway -D noscanout), so every road is composed as it would be
+# on a monitor.
 #   bench/measure-wayland.sh [build-dir] [seconds per turn] [rounds] [WIDTHxHEIGHT]
-#                            [weston|sway] [fullscreen|window]
+#                            [weston|sway|sway-noscanout] [fullscreen|window]
 # (defaults: build 3 3 1920x1080 weston fullscreen). sway is the Debian
 # package sway, weston the package weston.
 set -euo pipefail
@@ -33,12 +38,13 @@ plain="$build/bench/plain-painter"
 for p in "$program" "$plain"; do
   [[ -x "$p" ]] || { echo "measure-wayland: no program at $p (build with -DCORVALEN_BENCHMARKS=ON first)" >&2; exit 2; }
 done
-[[ $compositor == weston || $compositor == sway ]] ||
-  { echo "measure-wayland: the compositor is weston or sway, not $compositor" >&2; exit 2; }
+[[ $compositor == weston || $compositor == sway || $compositor == sway-noscanout ]] ||
+  { echo "measure-wayland: the compositor is weston, sway or sway-noscanout, not $compositor" >&2; exit 2; }
+server=${compositor%-noscanout}
 [[ $mode == fullscreen || $mode == window ]] ||
   { echo "measure-wayland: the mode is fullscreen or window, not $mode" >&2; exit 2; }
-command -v "$compositor" >/dev/null ||
-  { echo "measure-wayland: $compositor is missing (Debian package $compositor)" >&2; exit 2; }
+command -v "$server" >/dev/null ||
+  { echo "measure-wayland: $server is missing (Debian package $server)" >&2; exit 2; }
 [[ $compositor == weston ]] || command -v swaymsg >/dev/null ||
   { echo "measure-wayland: swaymsg is missing (Debian package sway)" >&2; exit 2; }
 
@@ -71,8 +77,16 @@ if [[ $compositor == weston ]]; then
   export WAYLAND_DISPLAY=bench-wayland QT_QPA_PLATFORM=wayland
   unset DISPLAY
 else
-  # Headless, pixman, as nobody (sway-session.sh); no swaybg.
-  SWAY_BACKGROUND="" start_sway "$size" || fail "sway did not start"
+  # Headless, pixman, as nobody (sway-session.sh); no swaybg. start_sway
+  # finds sway on PATH: for sway-noscanout, a stand-in that adds the flag.
+  if [[ $compositor == sway-noscanout ]]; then
+    mkdir -m 755 "$work/bin"
+    printf '#!/bin/sh\nexec %s -D noscanout "$@"\n' "$(command -v sway)" >"$work/bin/sway"
+    chmod 755 "$work/bin/sway"
+    PATH="$work/bin:$PATH" SWAY_BACKGROUND="" start_sway "$size" || fail "sway did not start"
+  else
+    SWAY_BACKGROUND="" start_sway "$size" || fail "sway did not start"
+  fi
   server_pid=$SWAY_PID
   # SWAY_PID is runuser's; sway is its child.
   compositor_pid=$(cat /proc/"$SWAY_PID"/task/*/children | awk '{ print $1 }')
@@ -95,7 +109,7 @@ describe() {  # name command...
   pid=$!
   sleep 2.5
   local tree=""
-  if [[ $compositor == sway ]]; then
+  if [[ $server == sway ]]; then
     tree=$(sway_msg -t get_tree -r | python3 -c '
 import json, sys
 pid = int(sys.argv[1])

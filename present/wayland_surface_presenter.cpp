@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -23,7 +24,7 @@ namespace {
 constexpr int kLongestPollMs = 100;
 // A background whose frame callback is this late is not being shown: the
 // compositor sends callbacks only to surfaces it draws, within a refresh.
-constexpr int kUnseenAfterMs = 250;
+constexpr std::chrono::milliseconds kUnseenAfter{250};
 // What the compositor may show about the background's owner.
 constexpr char kLayerNamespace[] = "corvalen-wallpaper";
 // Newest layer-shell version whose requests and events we know.
@@ -77,9 +78,6 @@ WaylandSurfacePresenter::WaylandSurfacePresenter(const FrameRecording& frame,
                                                  wl_display* display, Role role)
     : frame_(frame), role_(role), display_(display), queue_(wl_display_create_queue(display))
 {
-    unseenAfter_.setSingleShot(true);
-    unseenAfter_.setInterval(kUnseenAfterMs);
-    connect(&unseenAfter_, &QTimer::timeout, this, [this] { setUnseen(true); });
     poll_.setSingleShot(true);
     connect(&poll_, &QTimer::timeout, this, [this] {
         pump();
@@ -189,7 +187,6 @@ void WaylandSurfacePresenter::frameDone(void* data, wl_callback* callback, std::
     auto* self = static_cast<WaylandSurfacePresenter*>(data);
     if (self->callback_ == callback) {
         self->callback_ = nullptr;
-        self->unseenAfter_.stop();
         // Shown again: the frames it missed may come.
         self->setUnseen(false);
     }
@@ -279,7 +276,6 @@ void WaylandSurfacePresenter::dropSurface()
         wl_callback_destroy(callback_);
         callback_ = nullptr;
     }
-    unseenAfter_.stop();
     if (subsurface_)
         wl_subsurface_destroy(subsurface_);
     if (layer_)
@@ -406,6 +402,12 @@ void WaylandSurfacePresenter::showFrame()
     damage_.setFrame(frame_, pixels_, scale_);
     // Kept for the sub-surface if it is not there yet: its first frame is whole.
     framePending_ = true;
+    // Looked at on the ticks, not on a timer restarted at every commit: a
+    // background whose last commit the compositor has not called back for
+    // this long is not being shown, and needs no frames until it is.
+    if (role_ == Role::Background && callback_ && !unseen_ &&
+        std::chrono::steady_clock::now() - committedAt_ > kUnseenAfter)
+        setUnseen(true);
     if (!surface_ || !pool_)
         return;
     pump();
@@ -535,7 +537,7 @@ bool WaylandSurfacePresenter::present()
     wl_surface_commit(surface_);
     buffer->busy = true;
     if (role_ == Role::Background)
-        unseenAfter_.start();
+        committedAt_ = std::chrono::steady_clock::now();
     wl_display_flush(display_);
 
     damage_.shown(pixels_, scale_);

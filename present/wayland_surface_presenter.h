@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -187,7 +188,7 @@ private:
     bool wholePending_ = false;  // a new size or surface: every pixel again
     QTimer poll_;
     int pollInterval_ = 0;
-    QTimer unseenAfter_;   // a background's frame callback overdue
+    std::chrono::steady_clock::time_point committedAt_;  // a background's last commit
     bool unseen_ = false;
     std::function<void()> exposureListener_;
     std::function<void()> closedListener_;

@@ -138,30 +138,31 @@ window_con() { con_of "$window_pid"; }
 has_window() { [[ -n "$(window_con)" ]]; }
 wait_for 30 has_window || fail "the window did not appear"
 sway_msg "[con_id=$(window_con)] move container to output HEADLESS-1, fullscreen enable" >/dev/null
+# Each output's frames over a second: "stays" (at most the one already
+# committed) or "runs" (more than 20), as FIRST and SECOND ask; prints them.
+frames_over_a_second() {
+  local first=$1 second=$2 a1 b1 a2 b2
+  read -r a1 b1 <<<"$(next_frames)"
+  sleep 1
+  read -r a2 b2 <<<"$(next_frames)"
+  echo "first $a1 -> $a2, second $b1 -> $b2"
+  frames_are "$first" $(( a2 - a1 )) && frames_are "$second" $(( b2 - b1 ))
+}
+frames_are() {
+  case $1 in
+    stays) (( $2 <= 1 )) ;;
+    runs) (( $2 > 20 )) ;;
+    any) true ;;
+  esac
+}
 # Once the compositor stops calling for the covered output's frames, its count stays.
-covered_still() {
-  local a1 b1 a2 b2
-  read -r a1 b1 <<<"$(next_frames)"
-  sleep 1
-  read -r a2 b2 <<<"$(next_frames)"
-  echo "covered: first $a1 -> $a2, second $b1 -> $b2"
-  (( a2 - a1 <= 1 && b2 - b1 > 20 ))
-}
-wait_for 30 covered_still >"$work/covered.log" ||
+wait_for 30 frames_over_a_second stays runs >"$work/covered.log" ||
   fail "a full-screen window over the first output did not stop its frames alone: $(tail -n 1 "$work/covered.log")"
-tail -n 1 "$work/covered.log"
+echo "covered: $(tail -n 1 "$work/covered.log")"
 sway_msg "[con_id=$(window_con)] fullscreen disable, move container to workspace 9" >/dev/null
-uncovered_runs() {
-  local a1 b1 a2 b2
-  read -r a1 b1 <<<"$(next_frames)"
-  sleep 1
-  read -r a2 b2 <<<"$(next_frames)"
-  echo "uncovered: first $a1 -> $a2, second $b1 -> $b2"
-  (( a2 - a1 > 20 && b2 - b1 > 20 ))
-}
-wait_for 30 uncovered_runs >"$work/uncovered.log" ||
+wait_for 30 frames_over_a_second runs runs >"$work/uncovered.log" ||
   fail "the first output's frames did not come back: $(tail -n 1 "$work/uncovered.log")"
-tail -n 1 "$work/uncovered.log"
+echo "uncovered: $(tail -n 1 "$work/uncovered.log")"
 
 # Both outputs covered: nobody sees the wallpaper, so the program stops
 # making frames altogether (its ticks stop too).
@@ -190,14 +191,7 @@ kill "$window2_pid"
 wait "$window2_pid" 2>/dev/null || true
 window2_pid=""
 # The second output shown again: its frames come back, and the loop with them.
-second_runs() {
-  local a1 b1 a2 b2
-  read -r a1 b1 <<<"$(next_frames)"
-  sleep 1
-  read -r a2 b2 <<<"$(next_frames)"
-  (( b2 - b1 > 20 ))
-}
-wait_for 30 second_runs || fail "the second output's frames did not come back once shown"
+wait_for 30 frames_over_a_second any runs >/dev/null || fail "the second output's frames did not come back once shown"
 [[ ! -s "$work/errors" ]] || fail "the program wrote errors: $(cat "$work/errors")"
 cleanup_windows
 kill "$pid"

@@ -33,6 +33,9 @@ inline constexpr std::array<SceneName<TimeOfDay>, 3> kTimeNames{{
     {"evening", TimeOfDay::Evening},
 }};
 
+// The time of day that follows the sun, a name of its own beside the table's.
+inline constexpr std::string_view kSunName = "sun";
+
 namespace scene_names_detail {
 
 inline bool sameIgnoringCase(std::string_view a, std::string_view b)
@@ -47,6 +50,11 @@ inline bool sameIgnoringCase(std::string_view a, std::string_view b)
 }
 
 }  // namespace scene_names_detail
+
+inline bool isSunName(std::string_view text)
+{
+    return scene_names_detail::sameIgnoringCase(text, kSunName);
+}
 
 // A name from the table in any letter case, or one digit from 0 to count - 1.
 template <typename Value, std::size_t N>

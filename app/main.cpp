@@ -7,10 +7,12 @@
 #include "termination_signals.h"
 #include "wallpaper_mode.h"
 #include "window_mode.h"
+#include "zone_place.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +21,19 @@ int main(int argc, char** argv)
 {
     using namespace corvalen;
 
-    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!line.error.empty()) {
         std::fprintf(stderr, "corvalen: %s\n", line.error.c_str());
         return 2;
+    }
+    if (line.followSun && !line.location) {
+        // Without --location, the sun is followed where the time zone is.
+        const ZonePlace zone = placeOfSystemZone(std::getenv("TZ"), ZoneFiles{});
+        if (!zone.place) {
+            std::fprintf(stderr, "corvalen: %s\n", zone.error.c_str());
+            return 2;
+        }
+        line.location = zone.place;
     }
     if (line.mode == RunMode::Help || line.mode == RunMode::Version) {
         if (line.mode == RunMode::Help)

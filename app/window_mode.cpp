@@ -5,6 +5,7 @@
 #include "frame_stats.h"
 #include "full_screen_keys.h"
 #include "monitor_surfaces.h"
+#include "scene_schedule.h"
 #include "screen_lock_watch.h"
 #include "screen_surfaces.h"
 #include "window_manager_check.h"
@@ -22,6 +23,13 @@ int runWindow(const CommandLine& line, RandomSource& random)
 {
     Form1 window(random);
     window.chooseScene(line.scene);
+    // The sun and the shuffle change the scene as the menu does; a time
+    // chosen by hand takes over from the sun.
+    SceneSchedule schedule(scheduleOptionsOf(line),
+                           {[&window](TimeOfDay time) { window.showTimeOfDay(time); },
+                            [&window] { window.pickRandomScene(); }});
+    QObject::connect(&window, &Form1::timeChosen, &schedule, &SceneSchedule::stopFollowingSun);
+    schedule.start();
     // Without a window manager that does it (a kiosk), full screen by hand.
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         xcb_connection_t* connection = x11->connection();

@@ -8,6 +8,22 @@ namespace {
 
 constexpr std::string_view kModes = "--fullscreen, --root, --window-id and --wallpaper";
 
+// A whole number of minutes from 1 to kLongestShuffle, digits only.
+std::optional<int> parseMinutes(std::string_view text)
+{
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int minutes = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        minutes = minutes * 10 + (c - '0');
+    }
+    if (minutes < 1 || minutes > kLongestShuffle)
+        return std::nullopt;
+    return minutes;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args)
@@ -88,16 +104,54 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         } else if (valueOption(i, "--time", "a time of day")) {
             if (!line.error.empty() || !once("--time"))
                 return line;
+            if (isSunName(value)) {
+                line.followSun = true;
+                continue;
+            }
             line.scene.time = valueNamed(kTimeNames, kTimesOfDay, value);
             if (!line.scene.time) {
                 line.error = "--time '" + value + "' is not one of " +
-                             namesOf(kTimeNames, kTimesOfDay, ", ");
+                             namesOf(kTimeNames, kTimesOfDay, ", ") + " or " +
+                             std::string(kSunName);
                 return line;
             }
+        } else if (valueOption(i, "--location", "LAT,LON")) {
+            if (!line.error.empty() || !once("--location"))
+                return line;
+            ParsedPlace parsed = parseLocation(value);
+            if (!parsed.place) {
+                line.error = parsed.error;
+                return line;
+            }
+            line.location = parsed.place;
+        } else if (valueOption(i, "--at", "a date and time")) {
+            if (!line.error.empty() || !once("--at"))
+                return line;
+            ParsedInstant parsed = parseInstant(value, "--at");
+            if (!parsed.instant) {
+                line.error = parsed.error;
+                return line;
+            }
+            line.at = parsed.instant;
+        } else if (valueOption(i, "--shuffle", "a number of minutes")) {
+            if (!line.error.empty() || !once("--shuffle"))
+                return line;
+            const auto minutes = parseMinutes(value);
+            if (!minutes) {
+                line.error = "--shuffle '" + value + "' is not a whole number of minutes from 1 to " +
+                             std::to_string(kLongestShuffle);
+                return line;
+            }
+            line.shuffleMinutes = *minutes;
         } else {
             line.error = "unknown argument '" + std::string(arg) + "' (try corvalen --help)";
             return line;
         }
+    }
+    if ((line.location || line.at) && !line.followSun) {
+        line.error = std::string(line.location ? "--location" : "--at") +
+                     " goes with --time sun, which follows the sun";
+        return line;
     }
     if (line.allMonitors) {
         switch (line.mode) {
@@ -135,7 +189,8 @@ std::string usageText()
 {
     return "Usage: corvalen [--fullscreen [--all-monitors] | --root | --window-id ID | "
            "--wallpaper]\n"
-           "                [--weather NAME] [--time NAME]\n"
+           "                [--weather NAME] [--time NAME|sun [--location LAT,LON] [--at INSTANT]]\n"
+           "                [--shuffle MINUTES]\n"
            "An animated sky.\n"
            "\n"
            "  (no option)     the window with its menus\n"
@@ -154,6 +209,15 @@ std::string usageText()
            namesOf(kTimeNames, kTimesOfDay, "|") +
            "\n"
            "                  (what is not given is picked at random)\n"
+           "  --time sun      the time of day follows the sun where you are: day while it\n"
+           "                  is 3 degrees up or more, night when more than 6 below,\n"
+           "                  evening between\n"
+           "  --location LAT,LON  where, in decimal degrees, north and east positive\n"
+           "                  (default: the place of the system's time zone)\n"
+           "  --at INSTANT    follow the sun as from this ISO 8601 date and time, like\n"
+           "                  2026-06-21T19:30:00+02:00 (default: now)\n"
+           "  --shuffle MINUTES  a new random weather and time every MINUTES (1 to 1440);\n"
+           "                  under --time sun the time stays the sun's\n"
            "  -h, --help      print this help and exit\n"
            "  --version       print the version and exit\n";
 }

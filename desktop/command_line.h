@@ -1,6 +1,8 @@
 #pragma once
 
+#include "geo_place.h"
 #include "scene_names.h"
+#include "wall_time.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,8 +28,15 @@ struct CommandLine {
     std::string windowId;      // --window-id's value, as given: checked once X is open
     bool allMonitors = false;  // a sky on every monitor (--root and --wallpaper always do)
     SceneChoice scene;         // --weather and --time
+    bool followSun = false;    // --time sun: the time of day is the sun's
+    std::optional<GeoPlace> location;  // --location; with --time sun only
+    std::optional<WallTime> at;        // --at: the sun's clock starts there
+    int shuffleMinutes = 0;            // --shuffle: a new random pick this often; 0 for never
     std::string error;         // a usage error (exit status 2), empty when none
 };
+
+// The longest --shuffle, in minutes: a day.
+inline constexpr int kLongestShuffle = 1440;
 
 // Reads the arguments after the program's name.
 CommandLine parseCommandLine(const std::vector<std::string>& args);

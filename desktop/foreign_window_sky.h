@@ -4,6 +4,7 @@
 #include "frame_loop.h"
 #include "frame_recording.h"
 #include "scene_names.h"
+#include "scene_schedule.h"
 #include "scene_state.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ public:
 
     // The parent window's size in pixels: the sky fills it.
     void fitTo(QSize size) { surface_.fitTo(size); }
+    // Where a schedule changes the scene, with the sky's random source.
+    SceneTarget sceneTarget(RandomSource& random) { return loopTarget(scene_, random, loop_); }
     // One frame, as the timer's tick makes it.
     void tick() { loop_.tick(); }
 

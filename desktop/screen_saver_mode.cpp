@@ -5,6 +5,7 @@
 #include "foreign_window_watch.h"
 #include "frame_stats.h"
 #include "root_monitor_surface.h"
+#include "scene_schedule.h"
 #include "sky_per_monitor.h"
 #include "termination_signals.h"
 #include "x11_window_check.h"
@@ -71,6 +72,8 @@ int runInForeignWindow(const CommandLine& line, RandomSource& random,
     // The wrapper only names the window: deleting it leaves the window alone.
     const std::unique_ptr<QWindow> foreign(QWindow::fromWinId(id));
     ForeignWindowSky sky(random, foreign.get(), size, nullptr, line.scene);
+    SceneSchedule schedule(scheduleOptionsOf(line), sky.sceneTarget(random));
+    schedule.start();
     ForeignWindowWatch watch(id, size);
     QObject::connect(&watch, &ForeignWindowWatch::windowResized, &sky, &ForeignWindowSky::fitTo);
     QObject::connect(&watch, &ForeignWindowWatch::windowDestroyed, &sky, [&sky] {

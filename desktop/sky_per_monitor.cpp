@@ -4,6 +4,7 @@
 #include "frame_loop.h"
 #include "frame_stats.h"
 #include "random_source.h"
+#include "scene_schedule.h"
 #include "scene_state.h"
 #include "termination_signals.h"
 #include "x11_monitors.h"
@@ -24,6 +25,8 @@ int runSkyPerMonitor(xcb_connection_t* connection, xcb_window_t root, const Comm
     PickRandomScene(scene, random);
     line.scene.applyTo(scene);
     FrameLoop loop(scene, random);
+    SceneSchedule schedule(scheduleOptionsOf(line), loopTarget(scene, random, loop));
+    schedule.start();
     X11MonitorWatch monitors(connection, root);
     MonitorSurfaces skies(loop, std::move(make));
     skies.follow(monitors.monitors());

@@ -4,6 +4,7 @@
 #include "frame_loop.h"
 #include "frame_stats.h"
 #include "random_source.h"
+#include "scene_schedule.h"
 #include "scene_state.h"
 #include "sky_per_monitor.h"
 #include "termination_signals.h"
@@ -58,6 +59,8 @@ int runOnWayland(const CommandLine& line, RandomSource& random, TerminationSigna
     PickRandomScene(scene, random);
     line.scene.applyTo(scene);
     FrameLoop loop(scene, random);
+    SceneSchedule schedule(scheduleOptionsOf(line), loopTarget(scene, random, loop));
+    schedule.start();
     const auto backgrounds = WaylandBackgrounds::create(*connection, loop, &why);
     if (!backgrounds) {
         std::fprintf(stderr, "corvalen: --wallpaper: %s\n", why.c_str());

@@ -115,6 +115,12 @@ void Form1::Timer1_Timer() { loop_->tick(); }
 
 void Form1::mnuCR_Click()
 {
+    pickRandomScene();
+    emit timeChosen();
+}
+
+void Form1::pickRandomScene()
+{
     PickRandomScene(scene_, random_);
     sceneChanged();
 }

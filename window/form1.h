@@ -47,6 +47,20 @@ public:
     // The tick: paints one whole frame and asks for it to be shown.
     void Timer1_Timer();
 
+    // The scene changed from outside the menus (the sun, the shuffle): as
+    // the menu's commands change it, without taking the time of day over.
+    void showTimeOfDay(TimeOfDay time)
+    {
+        scene_.setTimeOfDay(time);
+        sceneChanged();
+    }
+    void pickRandomScene();
+
+signals:
+    // A time of day chosen from the menu, by its key or at random: the
+    // window's time is the user's from now on.
+    void timeChosen();
+
 private:
     void Form_Load();
     void createMenus();
@@ -84,16 +98,19 @@ private:
     {
         scene_.setTimeOfDay(TimeOfDay::Day);
         sceneChanged();
+        emit timeChosen();
     }
     void mnuNight_Click()
     {
         scene_.setTimeOfDay(TimeOfDay::Night);
         sceneChanged();
+        emit timeChosen();
     }
     void mnuEven_Click()
     {
         scene_.setTimeOfDay(TimeOfDay::Evening);
         sceneChanged();
+        emit timeChosen();
     }
     void mnuCR_Click();
     // A still sky makes no frames until it is told the scene changed.

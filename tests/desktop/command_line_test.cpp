@@ -150,6 +150,80 @@ TEST_P(ParseCommandLine, GivesModeOrError)
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, ::testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ScheduleCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;  // the start of the message; empty when none
+    bool followSun = false;
+    std::optional<GeoPlace> location = {};
+    long long at = 0;  // seconds since 1970, when --at is given
+    int shuffleMinutes = 0;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* out) { *out << c.name; }
+
+const ScheduleCase kScheduleCases[] = {
+    {"sun", {"--time", "sun"}, "", true},
+    {"sun_any_case_with_a_weather", {"--wallpaper", "--time=SUN", "--weather", "clear"}, "", true},
+    {"sun_at_a_place", {"--time", "sun", "--location", "-33.87,151.21"}, "", true,
+     GeoPlace{-33.87, 151.21}},
+    {"sun_from_an_instant",
+     {"--root", "--time", "sun", "--at", "2026-06-21T19:30:00+02:00"},
+     "",
+     true,
+     {},
+     1782063000},
+    {"shuffle", {"--shuffle", "30"}, "", false, {}, 0, 30},
+    {"shuffle_bounds", {"--shuffle=1440", "--time", "sun"}, "", true, {}, 0, 1440},
+    {"shuffle_one_minute", {"--shuffle", "1"}, "", false, {}, 0, 1},
+    {"location_without_sun", {"--location", "1,2"}, "--location goes with --time sun"},
+    {"location_with_a_time", {"--time", "day", "--location", "1,2"}, "--location goes with --time sun"},
+    {"at_without_sun", {"--at", "2026-06-21T19:30:00Z"}, "--at goes with --time sun"},
+    {"latitude_beyond", {"--time", "sun", "--location", "91,0"}, "--location '91,0': the latitude"},
+    {"longitude_beyond", {"--time", "sun", "--location", "0,181"}, "--location '0,181': the longitude"},
+    {"location_not_two_numbers", {"--time", "sun", "--location", "paris"}, "--location 'paris' is not LAT,LON"},
+    {"location_without_value", {"--time", "sun", "--location"}, "--location needs LAT,LON"},
+    {"location_twice",
+     {"--time", "sun", "--location", "1,2", "--location", "1,2"},
+     "'--location' given twice"},
+    {"at_malformed", {"--time", "sun", "--at", "tomorrow"}, "--at 'tomorrow' is not an ISO 8601"},
+    {"at_without_offset", {"--time", "sun", "--at", "2026-06-21T19:30:00"}, "--at '2026-06-21T19:30:00' is not an ISO 8601"},
+    {"at_no_such_day", {"--time", "sun", "--at", "2026-02-30T12:00:00Z"}, "--at '2026-02-30T12:00:00Z' names no day"},
+    {"at_without_value", {"--time", "sun", "--at"}, "--at needs a date and time"},
+    {"shuffle_zero", {"--shuffle", "0"}, "--shuffle '0' is not a whole number of minutes from 1 to 1440"},
+    {"shuffle_beyond_a_day", {"--shuffle", "1441"}, "--shuffle '1441' is not a whole number"},
+    {"shuffle_negative", {"--shuffle", "-5"}, "--shuffle '-5' is not a whole number"},
+    {"shuffle_fraction", {"--shuffle", "1.5"}, "--shuffle '1.5' is not a whole number"},
+    {"shuffle_words", {"--shuffle", "often"}, "--shuffle 'often' is not a whole number"},
+    {"shuffle_empty", {"--shuffle="}, "--shuffle '' is not a whole number"},
+    {"shuffle_without_value", {"--shuffle"}, "--shuffle needs a number of minutes"},
+    {"shuffle_twice", {"--shuffle", "5", "--shuffle", "6"}, "'--shuffle' given twice"},
+    {"sun_unknown_time_lists_it", {"--time", "dusk"}, "--time 'dusk' is not one of day, night, evening, 0-4 or sun"},
+};
+
+class ParseSchedule : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(ParseSchedule, GivesTheSunAndTheShuffleOrOneError)
+{
+    const ScheduleCase& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args);
+    EXPECT_EQ(line.error.rfind(c.error, 0), 0u) << line.error;
+    EXPECT_EQ(line.error.empty(), std::string(c.error).empty()) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+    if (line.error.empty()) {
+        EXPECT_EQ(line.followSun, c.followSun);
+        EXPECT_FALSE(line.scene.time);  // the sun's is no time chosen at start
+        EXPECT_EQ(line.location, c.location);
+        EXPECT_EQ(line.at.has_value(), c.at != 0);
+        if (line.at)
+            EXPECT_EQ(line.at->time_since_epoch().count(), c.at);
+        EXPECT_EQ(line.shuffleMinutes, c.shuffleMinutes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseSchedule, ::testing::ValuesIn(kScheduleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct IdCase {
     const char* text;
     std::optional<std::uint32_t> id;
@@ -191,7 +265,8 @@ TEST(Usage, NamesEveryMode)
          {"--fullscreen", "--root", "--window-id ID", "XSCREENSAVER_WINDOW", "F11", "Escape",
           "--help", "--version", "--wallpaper", "--all-monitors",
           "--weather NAME  start with this weather: rain|snow|clear|armageddon|cloudy|0-4",
-          "--time NAME     start at this time of day: day|night|evening|0-4"})
+          "--time NAME     start at this time of day: day|night|evening|0-4", "--time sun",
+          "--location LAT,LON", "--at INSTANT", "--shuffle MINUTES"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

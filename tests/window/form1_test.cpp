@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -120,6 +121,9 @@ private slots:
     void shortcutMatchesClick_data();
     void shortcutMatchesClick();
     void randomCommandPicksWithoutReseeding();
+    void aTimeChosenByHandTakesOver_data();
+    void aTimeChosenByHandTakesOver();
+    void theSunAndTheShuffleWakeAStillSkyWithoutTakingOver();
     void commandShowsAtTheNextTick();
     void cloudyRunsTheTimerAtTwentyFive();
     void aboutBoxIsModalAndLeavesTheSceneAlone();
@@ -476,6 +480,54 @@ void Form1Test::randomCommandPicksWithoutReseeding()
     }
     QCOMPARE(source.seedings, 1);
     QVERIFY(changed);
+}
+
+// clang-format off
+void Form1Test::aTimeChosenByHandTakesOver_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("takesOver");
+    QTest::newRow("Day") << "mnuDay" << true;
+    QTest::newRow("Night") << "mnuNight" << true;
+    QTest::newRow("Evening") << "mnuEven" << true;
+    QTest::newRow("Random") << "mnuCR" << true;
+    QTest::newRow("Rain") << "mnuRain" << false;
+    QTest::newRow("Clear") << "mnuSun" << false;
+}
+// clang-format on
+
+void Form1Test::aTimeChosenByHandTakesOver()
+{
+    // The sun stops being followed when the user picks a time of day; a
+    // weather alone leaves it followed.
+    QFETCH(QString, item);
+    QFETCH(bool, takesOver);
+    Form1 window(random_);
+    QSignalSpy chosen(&window, &Form1::timeChosen);
+    command(window, item.toLatin1())->trigger();
+    QCOMPARE(chosen.count(), takesOver ? 1 : 0);
+}
+
+void Form1Test::theSunAndTheShuffleWakeAStillSkyWithoutTakingOver()
+{
+    CountingSource counting;
+    Form1 window(counting);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    command(window, "mnuSun")->trigger();
+    command(window, "mnuDay")->trigger();
+    QSignalSpy chosen(&window, &Form1::timeChosen);
+    QTRY_VERIFY(!window.timer()->isActive());  // a clear sky is still
+
+    window.showTimeOfDay(TimeOfDay::Evening);
+    QCOMPARE(window.scene().timeOfDay, TimeOfDay::Evening);
+    QVERIFY(window.timer()->isActive());
+    QTRY_COMPARE(backColorOf(window.lastFrame()), rgb(255, 128, 0));
+
+    const int before = counting.draws;
+    window.pickRandomScene();
+    QCOMPARE(counting.draws, before + 2);
+    QCOMPARE(chosen.count(), 0);
 }
 
 void Form1Test::commandShowsAtTheNextTick()

@@ -8,9 +8,13 @@
 #include "random_source.h"
 #include "randoms_file.h"
 #include "scripted_random_source.h"
+#include "sun_time.h"
 #include "trace_writer.h"
+#include "zone_place.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +66,22 @@ int main(int argc, char** argv)
         return complain("--png needs a size from 1x1 to " + std::to_string(kMaxPictureSide) + "x" +
                         std::to_string(kMaxPictureSide) + " pixels, the scale included");
 
+    // The sun's time of day at the instant and place asked for.
+    std::optional<TimeOfDay> sunTime;
+    if (options.followSun) {
+        std::optional<GeoPlace> place = options.location;
+        if (!place) {
+            const ZonePlace zone = placeOfSystemZone(std::getenv("TZ"), ZoneFiles{});
+            if (!zone.place)
+                return complain(zone.error);
+            place = zone.place;
+        }
+        const WallTime at = options.at ? *options.at
+                                       : std::chrono::floor<std::chrono::seconds>(
+                                             std::chrono::system_clock::now());
+        sunTime = sunTimeOfDay(*place, at);
+    }
+
     std::unique_ptr<RandomSource> random;
     if (options.randomsPath) {
         RandomsFile file = readRandomsFile(*options.randomsPath);
@@ -88,6 +108,8 @@ int main(int argc, char** argv)
                 state.setWeather(*options.weather);
             if (options.time)
                 state.setTimeOfDay(*options.time);
+            if (sunTime)
+                state.setTimeOfDay(*sunTime);
             const std::string scene = "Scene " + std::to_string(static_cast<int>(state.weather)) +
                                       " " + std::to_string(static_cast<int>(state.timeOfDay)) +
                                       "\n";

@@ -75,8 +75,9 @@ std::string frameUsage()
 {
     return "usage: corvalen-frame --trace|--png FILE|--trace --png FILE [--weather " +
            namesOf(kWeatherNames, kWeatherKinds, "|") + "] [--time " +
-           namesOf(kTimeNames, kTimesOfDay, "|") +
-           "] [--size WxH] [--scale N] [--frames N] [--seed S | --randoms FILE]";
+           namesOf(kTimeNames, kTimesOfDay, "|") + "|" + std::string(kSunName) +
+           " [--location LAT,LON] [--at INSTANT]] [--size WxH] [--scale N] [--frames N] [--seed S "
+           "| --randoms FILE]";
 }
 
 std::string frameHelp()
@@ -88,7 +89,12 @@ std::string frameHelp()
            "  --trace         print every drawing call of each frame, after a line 'Frame k'\n"
            "  --png FILE      save the last frame as a PNG picture; - for standard output\n"
            "  --weather W     the weather, in any letter case (default: picked at random)\n"
-           "  --time T        the time of day, in any letter case (default: picked at random)\n"
+           "  --time T        the time of day, in any letter case (default: picked at random);\n"
+           "                  sun: the one the sun gives at --location at --at\n"
+           "  --location LAT,LON  where the sun is seen, in decimal degrees, north and east\n"
+           "                  positive (default: the place of the system's time zone)\n"
+           "  --at INSTANT    when, in ISO 8601 with Z or an offset, like\n"
+           "                  2026-06-21T19:30:00+02:00 (default: now)\n"
            "  --size WxH      the frame's size (default " +
            number(defaults.width) + "x" + number(defaults.height) +
            ")\n"
@@ -102,7 +108,8 @@ std::string frameHelp()
            "  --seed S        the random source's seed (default: from the clock)\n"
            "  --randoms FILE  take the random values, each in [0, 1), from FILE in order\n"
            "Either --trace or --png or both. Leaving out --weather or --time picks the scene\n"
-           "as the program does at start-up and prints it first as 'Scene <weather> <time>'.";
+           "as the program does at start-up and prints it first as 'Scene <weather> <time>',\n"
+           "as does --time sun.";
 }
 
 ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
@@ -126,8 +133,8 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
         }
         const bool takesValue = name == "--png" || name == "--weather" || name == "--time" ||
                                 name == "--size" || name == "--scale" || name == "--frames" ||
-                                name == "--seed" ||
-                                name == "--randoms";
+                                name == "--seed" || name == "--randoms" ||
+                                name == "--location" || name == "--at";
         if (!takesValue)
             return fail("unknown option '" + name + "'");
         if (i + 1 == args.size())
@@ -144,10 +151,22 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
                 return fail("--weather '" + value + "' is not one of " +
                             namesOf(kWeatherNames, kWeatherKinds, ", "));
         } else if (name == "--time") {
-            o.time = parseTime(value);
-            if (!o.time)
+            o.followSun = isSunName(value);
+            o.time = o.followSun ? std::nullopt : parseTime(value);
+            if (!o.time && !o.followSun)
                 return fail("--time '" + value + "' is not one of " +
-                            namesOf(kTimeNames, kTimesOfDay, ", "));
+                            namesOf(kTimeNames, kTimesOfDay, ", ") + " or " +
+                            std::string(kSunName));
+        } else if (name == "--location") {
+            ParsedPlace place = parseLocation(value);
+            if (!place.place)
+                return fail(place.error);
+            o.location = place.place;
+        } else if (name == "--at") {
+            ParsedInstant instant = parseInstant(value, "--at");
+            if (!instant.instant)
+                return fail(instant.error);
+            o.at = instant.instant;
         } else if (name == "--size") {
             const auto size = parseSize(value);
             if (!size)
@@ -177,6 +196,8 @@ ParsedOptions parseFrameOptions(const std::vector<std::string>& args)
 
     if (o.help)
         return parsed;
+    if ((o.location || o.at) && !o.followSun)
+        return fail(std::string(o.location ? "--location" : "--at") + " goes with --time sun");
     if (o.seed && o.randomsPath)
         return fail("--seed and --randoms cannot be used together");
     if (!o.trace && !o.pngPath)

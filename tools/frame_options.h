@@ -1,6 +1,8 @@
 #pragma once
 
+#include "geo_place.h"
 #include "scene_state.h"
+#include "wall_time.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,9 @@ struct FrameOptions {
     std::optional<std::string> pngPath;
     std::optional<WeatherKind> weather;
     std::optional<TimeOfDay> time;
+    bool followSun = false;            // --time sun: the sun's time of day at --at
+    std::optional<GeoPlace> location;  // --location, with --time sun
+    std::optional<WallTime> at;        // --at, with --time sun
     float width = 209;
     float height = 200;
     int scale = 1;  // the picture's pixels per unit of the size, as on a scaled screen

@@ -154,7 +154,74 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--trace", "--frames", "99999999999999999999"}, "--frames"},
         BadArgumentsCase{{"--trace", "--seed", "-4"}, "--seed '-4'"},
         BadArgumentsCase{{"--trace", "--seed"}, "--seed needs a value"},
-        BadArgumentsCase{{"--trace", "--seed", "1", "--randoms", "x"}, "cannot be used together"}));
+        BadArgumentsCase{{"--trace", "--seed", "1", "--randoms", "x"}, "cannot be used together"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--at", "2026-06-21T19:30:00"},
+                         "--at '2026-06-21T19:30:00' is not an ISO 8601 date and time"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--at", "yesterday"}, "--at 'yesterday'"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--at", "2026-02-30T00:00:00Z"},
+                         "names no day"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--at", "1850-01-01T00:00:00Z"},
+                         "outside the years 1900 to 2100"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--location", "48.86"},
+                         "--location '48.86' is not LAT,LON"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--location", "-90.1,0"}, "the latitude"},
+        BadArgumentsCase{{"--trace", "--time", "sun", "--location", "0,-180.5"}, "the longitude"},
+        BadArgumentsCase{{"--trace", "--location", "1,2"}, "--location goes with --time sun"},
+        BadArgumentsCase{{"--trace", "--time", "day", "--at", "2026-06-21T19:30:00Z"},
+                         "--at goes with --time sun"}));
+
+struct SunSceneCase {
+    const char* at;
+    const char* scene;  // the line, weather 2 (clear) given
+};
+
+class SunSceneTest : public ::testing::TestWithParam<SunSceneCase> {};
+
+TEST_P(SunSceneTest, TheSunGivesTheTimeOfDayAtThatInstant)
+{
+    // Paris, 21 June 2026 (the ephemeris's crossings 19:29:09 and 20:40:32
+    // UTC, PyEphem): minutes either side, in UTC and in local time.
+    const auto result = runTool({"--trace", "--weather", "clear", "--time", "sun", "--location",
+                                 "48.8566,2.3522", "--at", GetParam().at});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), GetParam().scene);
+    // The picture is the one that time of day draws.
+    const std::string time(1, GetParam().scene[8]);
+    const auto plain = runTool({"--trace", "--weather", "clear", "--time", time});
+    EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), plain.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paris, SunSceneTest,
+                         ::testing::Values(SunSceneCase{"2026-06-21T19:26:00Z", "Scene 2 0"},
+                                           SunSceneCase{"2026-06-21T21:32:00+02:00", "Scene 2 2"},
+                                           SunSceneCase{"2026-06-21T20:37:00Z", "Scene 2 2"},
+                                           SunSceneCase{"2026-06-21T20:44:00Z", "Scene 2 1"},
+                                           SunSceneCase{"2026-06-22T03:00:00+05:00",
+                                                        "Scene 2 1"}));
+
+TEST(SunSceneTest, AZoneWithoutAPlaceAsksForLocation)
+{
+    qputenv("TZ", "UTC");
+    const auto result = runTool({"--trace", "--time", "sun"});
+    qunsetenv("TZ");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "corvalen-frame: --time sun needs a place, and the time zone 'UTC' has none in the "
+              "time zone table: give --location LAT,LON\n");
+}
+
+TEST(SunSceneTest, TheZonesPlaceStandsInForLocation)
+{
+    // Europe/Paris's place in tzdata's table is 48.87 N 2.33 E: at 19:35 UTC
+    // on 21 June the sun there is below 3 degrees.
+    qputenv("TZ", "Europe/Paris");
+    const auto result = runTool({"--trace", "--weather", "clear", "--time", "sun", "--at",
+                                 "2026-06-21T19:35:00Z"});
+    qunsetenv("TZ");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Scene 2 2\n", 0), 0u);
+}
 
 struct BadRandomsCase {
     std::string contents;

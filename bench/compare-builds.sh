@@ -29,7 +29,9 @@ stop_all() {
   end_session
 }
 trap stop_all EXIT
-start_xvfb 1920x1200 || fail "Xvfb did not start"
+# A screen as large as the largest window asked for, and its menu bar.
+largest=$(printf '%s\n' "${sizes[@]}" | sort -t x -k1,1n -k2,2n | tail -n 1)
+start_xvfb "${largest%x*}x$(( ${largest#*x} + 120 ))" || fail "Xvfb did not start"
 
 # The first visible Corvalen window other than $1 (xdotool's --pid needs a
 # window manager), waiting for it.

@@ -14,12 +14,14 @@
 #include <QImage>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace corvalen::bench {
 namespace {
 
-constexpr QSize kSizes[] = {{209, 200}, {1920, 1080}};
+constexpr QSize kSizes[] = {{209, 200}, {1920, 1080}, {3840, 2160}};
+constexpr int kSizeCount = static_cast<int>(std::size(kSizes));
 constexpr int kFrames = 16;  // frames in turn: their shapes land differently
 
 SceneState sceneOf(const benchmark::State& state)
@@ -47,12 +49,12 @@ struct Figures {
     double sent = 0, boxes = 0, changed = 0, missed = 0;
 };
 
-Figures figuresOf(const std::vector<FrameRecording>& frames, QSize size)
+Figures figuresOf(const std::vector<FrameRecording>& frames, QSize size, qint64 rectCost)
 {
     const QRect window(QPoint(0, 0), size);
     const std::size_t pixels = static_cast<std::size_t>(size.width()) * size.height();
     FrameRenderer renderer;
-    FrameDamage damage;
+    FrameDamage damage(rectCost);
     RasterSurface::State start;
     QImage before(size, QImage::Format_RGB32), after(size, QImage::Format_RGB32);
     std::vector<unsigned char> boxes(pixels), sent(pixels);
@@ -107,7 +109,7 @@ void BM_ChangedArea(benchmark::State& state)
 {
     const QSize size = kSizes[state.range(0)];
     const std::vector<FrameRecording> frames = recordFrames(sceneOf(state), size);
-    FrameDamage damage;
+    FrameDamage damage(state.range(3));
     damage.setFrame(frames[0], size, 1);
     damage.shown(size, 1);
 
@@ -130,7 +132,7 @@ void BM_ChangedArea(benchmark::State& state)
         static_cast<double>(testing::allocationsSoFar() - before) / frameCount;
     state.counters["sent%"] = 100 * changed / frameCount / (size.width() * size.height());
     state.counters["rects"] = rects / frameCount;
-    const Figures figures = figuresOf(frames, size);
+    const Figures figures = figuresOf(frames, size, state.range(3));
     state.counters["boxes%"] = figures.boxes;
     state.counters["changed%"] = figures.changed;
     state.counters["missed%"] = figures.missed;
@@ -146,7 +148,7 @@ void BM_RenderChanged(benchmark::State& state)
     const std::vector<FrameRecording> frames = recordFrames(sceneOf(state), size);
     QImage image(size, QImage::Format_RGB32);
     FrameRenderer renderer;
-    FrameDamage damage;
+    FrameDamage damage(state.range(3));
     RasterSurface::State start;
     std::size_t next = 0;
     renderer.render(frames[0], image, image.rect(), start);  // warm: stamps are made here
@@ -156,7 +158,7 @@ void BM_RenderChanged(benchmark::State& state)
         ++count;
         const FrameRecording& frame = frames[next];
         damage.setFrame(frame, size, 1);
-        renderer.render(frame, image, damage.changed(), start);
+        renderer.render(frame, image, damage.changed(), start, true);
         damage.shown(size, 1);
         start = FrameRenderer::stateAfter(frame, start);
         next = (next + 1) % kFrames;
@@ -207,24 +209,36 @@ void BM_RenderTiles(benchmark::State& state)
 void someScenesInTiles(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"size", "weather", "time", "tiles"});
-    for (int size = 0; size < 2; ++size)
+    for (int size = 0; size < kSizeCount; ++size)
         for (int weather = 0; weather < kWeatherKinds; ++weather)
             for (int n : {1, 4, 8})
                 b->Args({size, weather, 0, n});
 }
 
-// Every weather under every sky, at both sizes.
+// Every weather under every sky, at every size.
 void everyScene(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"size", "weather", "time"});
-    for (int size = 0; size < 2; ++size)
+    for (int size = 0; size < kSizeCount; ++size)
         for (int weather = 0; weather < kWeatherKinds; ++weather)
             for (int time = 0; time < 3; ++time)
                 b->Args({size, weather, time});
 }
 
-BENCHMARK(BM_ChangedArea)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderChanged)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
+// The same, for each cost of a rectangle: a request each (put-image, a
+// toolkit's buffer, Wayland) or an entry in one clip list.
+void everySceneAndRectCost(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"size", "weather", "time", "rectcost"});
+    for (int size = 0; size < kSizeCount; ++size)
+        for (int weather = 0; weather < kWeatherKinds; ++weather)
+            for (int time = 0; time < 3; ++time)
+                for (qint64 cost : {kRectCost, kClippedRectCost})
+                    b->Args({size, weather, time, cost});
+}
+
+BENCHMARK(BM_ChangedArea)->Apply(everySceneAndRectCost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderChanged)->Apply(everySceneAndRectCost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderWhole)->Apply(everyScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderTiles)->Apply(someScenesInTiles)->Unit(benchmark::kMicrosecond);
 

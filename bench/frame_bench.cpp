@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 namespace corvalen::bench {
@@ -25,7 +26,7 @@ constexpr QImage::Format kWindowFormat = QImage::Format_RGB32;
 struct Size {
     int width, height;
 };
-constexpr Size kSizes[] = {{209, 200}, {1920, 1080}};
+constexpr Size kSizes[] = {{209, 200}, {1920, 1080}, {3840, 2160}};
 
 SceneState sceneOf(const benchmark::State& state)
 {
@@ -161,11 +162,11 @@ void BM_DecideAndRender(benchmark::State& state)
         static_cast<double>(testing::allocationsSoFar() - before) / static_cast<double>(frames);
 }
 
-// Every weather under every sky (3 and 4 paint as day and night), at both sizes.
+// Every weather under every sky (3 and 4 paint as day and night), at every size.
 void everyScene(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"size", "weather", "time"});
-    for (int size = 0; size < 2; ++size)
+    for (int size = 0; size < static_cast<int>(std::size(kSizes)); ++size)
         for (int weather = 0; weather < kWeatherKinds; ++weather)
             for (int time = 0; time < 3; ++time)
                 b->Args({size, weather, time});

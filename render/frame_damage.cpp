@@ -117,15 +117,71 @@ QRect shapePixels(const DrawCall& call, float scale, const QRect& window)
                     std::max(ay, by) + pen, window);
 }
 
+namespace {
+
+// A disc's pixels as `bands` stacked bands (odd, so one holds the centre
+// row), each as wide as the disc's widest row in it; returns how many.
+int discBands(float cx, float cy, float reach, const QRect& box, int bands,
+              std::span<QRect, kMaxShapeRects> out)
+{
+    const int rows = box.height();
+    int count = 0;
+    for (int b = 0; b < bands; ++b) {
+        const int top = box.top() + rows * b / bands;
+        const int bottom = box.top() + rows * (b + 1) / bands - 1;
+        if (top > bottom)
+            continue;
+        // The row centre of the band nearest the disc's centre, brought
+        // nearer by the margin (a stamped disc's centre is rounded).
+        const float above = static_cast<float>(top) + 0.5f - cy;
+        const float below = static_cast<float>(bottom) + 0.5f - cy;
+        const float dy = above > 0 ? above : (below < 0 ? -below : 0.0f);
+        const float near = std::max(0.0f, dy - kMargin);
+        const float half = std::sqrt(std::max(0.0f, reach * reach - near * near));
+        const int left = static_cast<int>(std::floor(std::max(cx - half - kMargin, 0.0f)));
+        const int right = static_cast<int>(
+            std::floor(std::min(cx + half + kMargin, static_cast<float>(box.right()))));
+        const QRect band(QPoint(std::max(left, box.left()), top), QPoint(right, bottom));
+        if (!band.isEmpty())
+            out[static_cast<std::size_t>(count++)] = band;
+    }
+    return count;
+}
+
+}  // namespace
+
 int shapeCover(const DrawCall& call, float scale, const QRect& window,
-               std::span<QRect, kMaxShapeRects> out)
+               std::span<QRect, kMaxShapeRects> out, qint64 rectCost)
 {
     const QRect box = shapePixels(call, scale, window);
     if (box.isEmpty())
         return 0;
     out[0] = box;
-    if (call.op != Op::Line || area(box) <= 2 * kRectCost)
+    if (area(box) <= 2 * rectCost)
         return 1;
+    if (call.op == Op::Circle) {
+        const float cx = call.x1 * scale, cy = call.y1 * scale;
+        const float reach = std::abs(call.x2) * scale + 0.5f * scale + 0.5f;
+        if (!(std::max({std::abs(cx), std::abs(cy), reach}) < kBandsUpTo))
+            return 1;
+        // The corners a box wastes, (4 - pi) r^2, shrink about as 1 / bands:
+        // the best count grows as r / sqrt(rectCost) (odd, the middle band
+        // holding the centre row).
+        const float best = 1.6f * reach * std::sqrt(0.86f / static_cast<float>(rectCost));
+        const int bands = std::clamp(2 * static_cast<int>(std::lround(0.5f * (best - 1))) + 1, 1,
+                                     kMaxShapeRects - 1);
+        if (bands == 1)
+            return 1;
+        std::array<QRect, kMaxShapeRects> stack;
+        const int count = discBands(cx, cy, reach, box, bands, stack);
+        qint64 cost = 0;
+        for (int i = 0; i < count; ++i)
+            cost += area(stack[static_cast<std::size_t>(i)]) + rectCost;
+        if (cost >= area(box) + rectCost)
+            return 1;
+        std::copy_n(stack.begin(), count, out.begin());
+        return count;
+    }
     float ax = call.x1 * scale, ay = call.y1 * scale;
     float bx = call.x2 * scale, by = call.y2 * scale;
     if (!(std::max({std::abs(ax), std::abs(ay), std::abs(bx), std::abs(by)}) < kBandsUpTo))
@@ -145,11 +201,11 @@ int shapeCover(const DrawCall& call, float scale, const QRect& window,
     const int rows = span.height();
     const float major = std::abs(by - ay), minor = std::abs(bx - ax);
     // k bands cost k rectangles and rows * (minor / k + width) pixels: the
-    // least at k = rows * sqrt(slope / kRectCost).
+    // least at k = rows * sqrt(slope / rectCost).
     const float slope = major > 0 ? minor / major : 0.0f;
     const int bands =
         std::clamp(static_cast<int>(std::lround(static_cast<float>(rows) *
-                                                std::sqrt(slope / static_cast<float>(kRectCost)))),
+                                                std::sqrt(slope / static_cast<float>(rectCost)))),
                    1, kMaxShapeRects);
     if (bands == 1)
         return 1;
@@ -288,12 +344,65 @@ void DamageRects::add(const QRect& rect)
         for (int i = 0; i < count_; ++i)
             consider(i);
     }
-    if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > kRectCost)) {
+    if (best < 0 || (count_ < kCapacity && !overlaps && bestWaste > rectCost_)) {
         last_ = put(rect);
         return;
     }
-    grow(best, hull(rects_[static_cast<std::size_t>(best)], rect));
+    const QRect& joinTo = rects_[static_cast<std::size_t>(best)];
+    // Overlapping snowflakes joined into one box waste the corners of
+    // both, and the box may take in more: their pieces may cost less.
+    if (overlaps && addPieces(rect, near(cellsOf(rect)), joinedArea(joinTo, rect) - area(joinTo)))
+        return;
+    grow(best, hull(joinTo, rect));
     last_ = absorbOverlaps(best);
+}
+
+bool DamageRects::addPieces(const QRect& rect, const Mask& mask, qint64 joinCost)
+{
+    // Cut around each overlapping rectangle in turn: every piece that meets
+    // it becomes its parts above, below, left and right of it.
+    constexpr int kMaxPieces = 32;
+    std::array<QRect, kMaxPieces> pieces;
+    pieces[0] = rect;
+    int count = 1;
+    bool fits = true;
+    forEach(mask, [&](int i) {
+        const QRect& o = rects_[static_cast<std::size_t>(i)];
+        if (!meet(o, rect))
+            return true;
+        for (int p = count - 1; p >= 0; --p) {
+            const QRect r = pieces[static_cast<std::size_t>(p)];
+            if (!meet(o, r))
+                continue;
+            pieces[static_cast<std::size_t>(p)] = pieces[static_cast<std::size_t>(--count)];
+            const int top = std::max(r.top(), o.top()), bottom = std::min(r.bottom(), o.bottom());
+            const QRect parts[] = {
+                QRect(QPoint(r.left(), r.top()), QPoint(r.right(), o.top() - 1)),
+                QRect(QPoint(r.left(), o.bottom() + 1), QPoint(r.right(), r.bottom())),
+                QRect(QPoint(r.left(), top), QPoint(o.left() - 1, bottom)),
+                QRect(QPoint(o.right() + 1, top), QPoint(r.right(), bottom))};
+            for (const QRect& part : parts) {
+                if (part.isEmpty())
+                    continue;
+                if (count == kMaxPieces) {
+                    fits = false;
+                    return false;
+                }
+                pieces[static_cast<std::size_t>(count++)] = part;
+            }
+        }
+        return true;
+    });
+    if (!fits || count_ + count > kCapacity)
+        return false;
+    qint64 cost = 0;
+    for (int p = 0; p < count; ++p)
+        cost += area(pieces[static_cast<std::size_t>(p)]) + rectCost_;
+    if (cost >= joinCost)
+        return false;
+    for (int p = 0; p < count; ++p)
+        last_ = put(pieces[static_cast<std::size_t>(p)]);
+    return true;
 }
 
 int DamageRects::absorbOverlaps(int i)
@@ -363,7 +472,7 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
             mix(frame_.fingerprint, static_cast<std::uint32_t>(shape));
             mix(frame_.fingerprint, static_cast<std::uint32_t>(shape >> 32));
             std::array<QRect, kMaxShapeRects> cover;
-            const int pieces = shapeCover(call, scale, window, cover);
+            const int pieces = shapeCover(call, scale, window, cover, rectCost_);
             if (frame_.leading < Picture::kLeading && frame_.shapes.isEmpty()) {
                 const auto k = static_cast<std::size_t>(frame_.leading++);
                 frame_.leadingShape[k] = shape;
@@ -411,8 +520,8 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
     // One rectangle for the whole window when that costs no more to present.
     qint64 cost = 0;
     for (const QRect& r : changed_.rects())
-        cost += area(r) + kRectCost;
-    if (cost >= area(window) + kRectCost) {
+        cost += area(r) + rectCost_;
+    if (cost >= area(window) + rectCost_) {
         changed_.clear();
         changed_.add(window);
     }

@@ -22,27 +22,41 @@ QRect shapePixels(const DrawCall& call, float scale, const QRect& window);
 // At most this many rectangles cover one shape's pixels.
 inline constexpr int kMaxShapeRects = 16;
 
-// Rectangles inside `window` that together cover every pixel the shape can
-// touch, written to `out`; returns how many. A circle is its box; a slanted
-// line is a run of bands along it, as many as pay for themselves (each
-// rectangle costs the presenter a request); other calls have none.
-int shapeCover(const DrawCall& call, float scale, const QRect& window,
-               std::span<QRect, kMaxShapeRects> out);
-
 // What presenting one more rectangle costs, in pixels presented: a
 // PutImage request's own cost over the cost of a pixel (drawn and sent), as
 // bench/put_image_bench measures it on Xvfb: 0.9–1.0 µs a request against
 // 0.5–1.1 ns a pixel, in runs on a shared machine.
 inline constexpr qint64 kRectCost = 1024;
 
-// Rectangles of pixels whose union covers an area (256 at most, as many as
-// the presenters take). Adding a rectangle joins it to the one nearby it
-// wastes least area with when that costs less than another rectangle
-// (kRectCost), when they overlap, or when the set is full, so the set stays
-// small, its rectangles never overlap, and it never allocates.
+// The same when all the rectangles go in one request, as a clip list of one
+// copy from shared memory: the server's own work per rectangle (about
+// 0.05 µs, put_image_bench) and ours (the renderer looks for the
+// rectangles each shape reaches).
+inline constexpr qint64 kClippedRectCost = 128;
+
+// Rectangles inside `window` that together cover every pixel the shape can
+// touch, written to `out`; returns how many. A circle is its box, or a stack
+// of bands that follow its outline, and a slanted line a run of bands along
+// it, as many as pay for themselves when each rectangle costs `rectCost`
+// pixels; other calls have none.
+int shapeCover(const DrawCall& call, float scale, const QRect& window,
+               std::span<QRect, kMaxShapeRects> out, qint64 rectCost = kRectCost);
+
+// Rectangles of pixels whose union covers an area (kCapacity at most).
+// Adding a rectangle joins it to the one nearby it wastes least area with
+// when that costs less than another rectangle (rectCost), or when the set is
+// full; one that overlaps others is cut into the pieces they leave
+// uncovered, or joined when that costs less. So the set stays small, its
+// rectangles never overlap, and it never allocates.
 class DamageRects {
 public:
-    static constexpr int kCapacity = 256;
+    // Enough that a 4K window's snow or rain need not be joined into boxes
+    // that waste more than they save.
+    static constexpr int kCapacity = 1024;
+
+    DamageRects() = default;
+    explicit DamageRects(qint64 rectCost) : rectCost_(rectCost) {}
+    qint64 rectCost() const { return rectCost_; }
 
     void add(const QRect& rect);
     void clear();
@@ -58,7 +72,7 @@ private:
     // added rectangle is compared only with those near it: a large window's
     // rain has a couple of hundred rectangles a frame.
     static constexpr int kCellShift = 8;  // cells of 256 x 256 pixels
-    static constexpr int kGrid = 16;
+    static constexpr int kGrid = 16;      // 4096 pixels a side, the last reaching on
     static constexpr int kWords = kCapacity / 64;
     using Mask = std::array<std::uint64_t, kWords>;
     struct Cells {
@@ -69,6 +83,9 @@ private:
     // The rectangles that reach into any cell of `cells`.
     Mask near(const Cells& cells) const;
     int put(const QRect& rect);  // appends; returns its index
+    // Adds the parts of `rect` outside the rectangles in `mask` when that
+    // costs less than `joinCost` extra pixels; false (nothing added) if not.
+    bool addPieces(const QRect& rect, const Mask& mask, qint64 joinCost);
 
     // Joins rectangle i with every other it overlaps, until none does;
     // returns where the joined rectangle ends up.
@@ -76,6 +93,7 @@ private:
     void grow(int i, const QRect& to);
     void remove(int i);
 
+    qint64 rectCost_ = kRectCost;
     std::array<QRect, kCapacity> rects_{};
     std::array<Mask, kGrid * kGrid> cells_{};
     int count_ = 0;
@@ -90,6 +108,12 @@ private:
 // frame's units, as the renderer draws them.
 class FrameDamage {
 public:
+    // `rectCost`: what the presenter pays for each rectangle, in pixels.
+    explicit FrameDamage(qint64 rectCost = kRectCost)
+        : rectCost_(rectCost), screen_(rectCost), frame_(rectCost), changed_(rectCost)
+    {
+    }
+
     // Takes in the next frame; changed() then holds the area to repaint.
     void setFrame(const FrameRecording& frame, QSize pixels, double ratio);
     std::span<const QRect> changed() const { return changed_.rects(); }
@@ -104,6 +128,7 @@ public:
 
 private:
     struct Picture {
+        explicit Picture(qint64 rectCost) : shapes(rectCost) {}
         DamageRects shapes;
         ColorRef background = 0;
         QSize pixels;
@@ -131,6 +156,7 @@ private:
         }
     };
 
+    qint64 rectCost_;
     Picture screen_;
     Picture frame_;
     // The fill state one frame leaves to the next, as the renderer keeps it.

@@ -31,6 +31,14 @@ RasterSurface::State FrameRenderer::stateAfter(const FrameRecording& frame,
     return start;
 }
 
+int FrameRenderer::stripRows(const QImage& image)
+{
+    const qsizetype bytes = image.bytesPerLine();
+    if (bytes <= 0 || image.sizeInBytes() <= 2 * kStripBytes)
+        return image.height();
+    return static_cast<int>(std::max<qsizetype>(64, kStripBytes / bytes));
+}
+
 bool FrameRenderer::addOutside(const QRect& r, int first, int limit)
 {
     for (int i = first; i < limit; ++i) {
@@ -65,7 +73,7 @@ bool FrameRenderer::addOutside(const QRect& r, int first, int limit)
 }
 
 void FrameRenderer::render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
-                           const RasterSurface::State& start)
+                           const RasterSurface::State& start, bool disjoint)
 {
     const QRect whole = image.rect();
     pieceCount_ = 0;
@@ -74,19 +82,47 @@ void FrameRenderer::render(const FrameRecording& frame, QImage& image, std::span
     for (const QRect& clip : clips) {
         const QRect inside = clip.intersected(whole);
         wholeImage = wholeImage || inside == whole;
-        if (!inside.isEmpty() && fits)
+        if (inside.isEmpty() || !fits)
+            continue;
+        if (!disjoint)
             fits = addOutside(inside, 0, pieceCount_);
+        else if ((fits = pieceCount_ < static_cast<int>(kClipCapacity)))
+            pieces_[static_cast<std::size_t>(pieceCount_++)] = inside;
     }
     if (!wholeImage && fits && pieceCount_ == 0)
         return;  // nothing of the image to draw
     if (wholeImage || fits) {
-        RasterSurface surface(image, stamps_);
-        surface.restore(start);
-        if (!wholeImage)
-            surface.setClips(
-                std::span<const QRect>(pieces_.data(), static_cast<std::size_t>(pieceCount_)));
-        frame.replay(surface);
-        surface.finish();
+        const std::span<const QRect> pieces(pieces_.data(), static_cast<std::size_t>(pieceCount_));
+        const int rows = stripRows(image);
+        if (rows >= image.height()) {
+            RasterSurface surface(image, stamps_);
+            surface.restore(start);
+            if (!wholeImage)
+                surface.setClips(pieces);
+            frame.replay(surface);
+            surface.finish();
+            return;
+        }
+        // A large image a strip of rows at a time: each pixel's erase and
+        // drawing meet in the cache rather than each going out to memory.
+        for (int top = 0; top < image.height(); top += rows) {
+            const QRect strip(0, top, image.width(), std::min(rows, image.height() - top));
+            std::size_t count = 0;
+            if (wholeImage) {
+                stripPieces_[count++] = strip;
+            } else {
+                for (const QRect& piece : pieces)
+                    if (piece.top() <= strip.bottom() && piece.bottom() >= strip.top())
+                        stripPieces_[count++] = piece.intersected(strip);
+                if (count == 0)
+                    continue;
+            }
+            RasterSurface surface(image, stamps_);
+            surface.restore(start);
+            surface.setClips(std::span<const QRect>(stripPieces_.data(), count));
+            frame.replay(surface);
+            surface.finish();
+        }
         return;
     }
     // Too many pieces: each rectangle on its own (each pass erases its own

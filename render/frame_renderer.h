@@ -26,9 +26,11 @@ public:
     // window can repaint just the area a frame changes, or an exposed part.
     // One pass over the calls draws each only into the rectangles it
     // reaches, so many small rectangles cost no more than one covering the
-    // same pixels. Rectangles may overlap, touch or lie outside the image.
+    // same pixels. Rectangles may overlap, touch or lie outside the image;
+    // `disjoint` says they do not overlap (a changed area's), which saves
+    // cutting them apart.
     void render(const FrameRecording& frame, QImage& image, std::span<const QRect> clips,
-                const RasterSurface::State& start);
+                const RasterSurface::State& start, bool disjoint = false);
     void render(const FrameRecording& frame, QImage& image, const QRect& clip,
                 const RasterSurface::State& start)
     {
@@ -39,9 +41,14 @@ public:
 
     // Rectangles drawn in one pass, once cut so that none overlaps; more
     // are drawn one pass each.
-    static constexpr std::size_t kClipCapacity = 256;
+    static constexpr std::size_t kClipCapacity = 1024;
 
 private:
+    // Rows drawn at a time: a strip of about kStripBytes, or the whole image
+    // when it is small.
+    static constexpr qsizetype kStripBytes = 2 * 1024 * 1024;
+    static int stripRows(const QImage& image);
+
     // Cuts r into pieces outside out_[0, limit) and appends them from
     // count_; false when they do not fit.
     bool addOutside(const QRect& r, int first, int limit);
@@ -52,6 +59,7 @@ private:
     // The clip rectangles without overlaps.
     std::array<QRect, kClipCapacity> pieces_{};
     int pieceCount_ = 0;
+    std::array<QRect, kClipCapacity> stripPieces_{};  // the pieces in one strip
 };
 
 }  // namespace corvalen

@@ -92,6 +92,18 @@ void RasterSurface::setClips(std::span<const QRect> pixels)
 {
     clips_ = pixels;
     clipSet_ = true;
+    clipsTop_ = height_;
+    clipsBottom_ = -1;
+    for (const QRect& r : pixels) {
+        clipsTop_ = std::min(clipsTop_, r.top());
+        clipsBottom_ = std::max(clipsBottom_, r.bottom());
+    }
+}
+
+bool RasterSurface::outsideClips(float top, float bottom) const
+{
+    return clipSet_ && (bottom < static_cast<float>(clipsTop_) - 2 ||
+                        top > static_cast<float>(clipsBottom_) + 2);
 }
 
 template <typename Draw>
@@ -152,6 +164,8 @@ void RasterSurface::circle(float x, float y, float radius, ColorRef c)
               false, toPixel(c), toPixel(state_.fillColor)};
     if (!usable(disc.cx) || !usable(disc.cy) || !usable(r))
         return;
+    if (outsideClips(disc.cy - disc.reach, disc.cy + disc.reach))
+        return;  // drawn a strip at a time: this one is elsewhere
     disc.oneColour = disc.filled && disc.fill == disc.outline;
     if (disc.oneColour && stampDisc(disc))
         return;
@@ -289,6 +303,8 @@ void RasterSurface::line(float x1, float y1, float x2, float y2, ColorRef c)
     if (!usable(ax) || !usable(ay) || !usable(bx) || !usable(by))
         return;
     const float half = 0.5f * s;
+    if (outsideClips(std::min(ay, by) - half - 1, std::max(ay, by) + half + 1))
+        return;
     const float dx = bx - ax, dy = by - ay;
     const float length = std::sqrt(dx * dx + dy * dy);
     // A line of no length is a square dot, as a square pen cap draws it.

@@ -75,6 +75,9 @@ private:
     };
 
     void eraseIfPending();
+    // Whether pixel rows [top, bottom] lie wholly above or below the clip
+    // set (a shape there draws nothing).
+    bool outsideClips(float top, float bottom) const;
     // Runs draw() with the clip set to each rectangle of the set that meets
     // the pixels [x0, x1] x [y0, y1], or once with the single clip.
     template <typename Draw>
@@ -98,6 +101,8 @@ private:
     int clipBottom_;
     std::span<const QRect> clips_;
     bool clipSet_ = false;  // clips_ in force rather than the single clip
+    int clipsTop_ = 0;      // the rows the clip set spans
+    int clipsBottom_ = -1;
     State state_;
     bool erasePending_ = false;
 };

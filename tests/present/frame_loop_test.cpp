@@ -73,6 +73,7 @@ private slots:
     void anUnchangedIntervalLeavesTheTimerRunning();
     void aTickLeavesTheTimerRunningDown();
     void aClearSkyTicksOnlyWhenSomethingChanges();
+    void aSurfaceAddedUnderAStillSkyGetsItsFirstFrame();
 };
 
 void FrameLoopTest::everySurfaceGetsAFrameAtItsOwnSize()
@@ -255,6 +256,28 @@ void FrameLoopTest::aClearSkyTicksOnlyWhenSomethingChanges()
     scene.setWeather(WeatherKind::Rain);
     loop.wake();
     QVERIFY(!loop.timer()->isActive());
+}
+
+void FrameLoopTest::aSurfaceAddedUnderAStillSkyGetsItsFirstFrame()
+{
+    // A monitor plugged in while a clear sky stands still: its surface is
+    // exposed from the start and says nothing more, yet needs a frame.
+    SceneState scene{WeatherKind::Clear, TimeOfDay::Evening};
+    DefaultRandomSource random(4);
+    FrameLoop loop(scene, random);
+    FrameRecording first;
+    FakeSurface firstSurface(QSize(100, 80));
+    loop.addSurface(first, firstSurface);
+    QTRY_COMPARE(firstSurface.counts().ticks, 1LL);
+    QTRY_VERIFY(!loop.timer()->isActive());
+
+    FrameRecording added;
+    FakeSurface addedSurface(QSize(300, 200));
+    loop.addSurface(added, addedSurface);
+    QTRY_COMPARE(addedSurface.counts().ticks, 1LL);
+    QCOMPARE(added.scaleWidth(), 300.0f);
+    // And the sky stands still again.
+    QTRY_VERIFY(!loop.timer()->isActive());
 }
 
 }  // namespace corvalen

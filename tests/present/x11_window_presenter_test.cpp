@@ -116,6 +116,8 @@ private slots:
     void sharedMemoryWhereTheServerOffersIt();
     void aFrameWaitsWhileTheServerReads();
     void aClearSkySendsNothingAfterItsFirstFrame();
+    void aStillSkyIsRepairedWithNoFurtherTick_data();
+    void aStillSkyIsRepairedWithNoFurtherTick();
     void aPutTheServerRefusesHoldsNoFrameBack();
     void steadyFramesAllocateNothing_data();
     void steadyFramesAllocateNothing();
@@ -250,6 +252,56 @@ void X11WindowPresenterTest::aClearSkySendsNothingAfterItsFirstFrame()
     QCOMPARE(rig.presenter->counts().rendered, 1);
     QCOMPARE(rig.presenter->counts().presented, 10);
     QCOMPARE(rig.shown(), rig.wholeFrame());
+}
+
+// clang-format off
+void X11WindowPresenterTest::aStillSkyIsRepairedWithNoFurtherTick_data()
+{
+    QTest::addColumn<int>("weather");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<Transport>("transport");
+    for (const Transport transport : {Transport::Shared, Transport::Unshared}) {
+        QTest::addRow("clear sky after its one frame, %s", nameOf(transport))
+            << int(WeatherKind::Clear) << 1 << transport;
+        QTest::addRow("rain whose ticks stopped, %s", nameOf(transport))
+            << int(WeatherKind::Rain) << 6 << transport;
+    }
+}
+// clang-format on
+
+void X11WindowPresenterTest::aStillSkyIsRepairedWithNoFurtherTick()
+{
+    // Between frames the presenter does not read its connection at every
+    // tick; once the ticks have stopped (a still sky, a paused loop) it must
+    // listen to the server again, or an area uncovered then stays broken
+    // until a tick that may never come.
+    QFETCH(int, weather);
+    QFETCH(int, ticks);
+    QFETCH(Transport, transport);
+    Rig rig(display_, optionsFor(transport));
+    QVERIFY(rig.presenter);
+    rig.presenter->setSize(QSize(209, 200), 1);
+    const SceneState scene{static_cast<WeatherKind>(weather), TimeOfDay::Day};
+    for (int tick = 0; tick < ticks; ++tick) {
+        rig.tick(scene);
+        QTest::qWait(10);
+    }
+    QVERIFY(rig.settle());
+    QTRY_VERIFY(rig.presenter->isExposed());
+    // Still for longer than the presenter's look for stopped frames takes.
+    QTest::qWait(1000);
+    {
+        PlainXWindow cover(display_, QSize(120, 90));
+        QVERIFY(cover.valid());
+        QVERIFY(cover.destroy());
+    }
+    const auto pixels = [&rig] { return windowPixels(rig.presenter->window(), rig.pixels()); };
+    QVERIFY2(pixels() != rig.wholeFrame(), "the cover left the sky as it was: nothing to repair");
+    // Only the event loop runs: no tick, and nothing the test asks of the
+    // presenter reads its connection for it.
+    QVERIFY2(QTest::qWaitFor([&] { return pixels() == rig.wholeFrame(); }, 10000),
+             "the uncovered area was not drawn again without a tick");
+    QCOMPARE(rig.presenter->counts().ticks, ticks);
 }
 
 void X11WindowPresenterTest::aPutTheServerRefusesHoldsNoFrameBack()

@@ -112,8 +112,16 @@ X11WindowPresenter::X11WindowPresenter(const FrameRecording& frame, xcb_connecti
         maxRequestBytes_ = std::min(maxRequestBytes_, options_.maxRequestBytes);
     if (options_.sharedMemory) {
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
-        if (shm && shm->present)
+        if (shm && shm->present) {
             shmCompletion_ = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
+            if (options_.clippedCopy) {
+                xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(
+                    connection_, xcb_shm_query_version(connection_), nullptr);
+                sharedPixmaps_ = version && version->shared_pixmaps &&
+                                 version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+                std::free(version);
+            }
+        }
     }
 }
 
@@ -160,6 +168,8 @@ bool X11WindowPresenter::makeWindow(xcb_connection_t* toolkit, xcb_window_t pare
     gc_ = xcb_generate_id(connection_);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    copyGc_ = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, copyGc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_map_window(connection_, window_);
     watchAncestors();
     readable_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read,
@@ -184,6 +194,7 @@ X11WindowPresenter::~X11WindowPresenter()
     dropImage();
     if (!gone_) {
         xcb_free_gc(connection_, gc_);
+        xcb_free_gc(connection_, copyGc_);
         xcb_destroy_window(connection_, window_);
     }
     xcb_flush(connection_);
@@ -336,6 +347,10 @@ void X11WindowPresenter::lower()
 void X11WindowPresenter::dropImage()
 {
     image_ = QImage();
+    if (pixmap_ != 0) {
+        xcb_free_pixmap(connection_, pixmap_);
+        pixmap_ = 0;
+    }
     if (segment_ != 0) {
         // After every request that reads it, in order; the server keeps its
         // own mapping until then.
@@ -361,9 +376,13 @@ void X11WindowPresenter::makeImage()
         void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
         if (address != reinterpret_cast<void*>(-1)) {
             const std::uint32_t segment = xcb_generate_id(connection_);
+            // Read-only for the server, unless a pixmap is to be made on it:
+            // the server makes pixmaps only on memory it may write (it never
+            // does, as nothing draws into that pixmap).
+            const std::uint8_t readOnly = sharedPixmaps_ ? 0 : 1;
             xcb_generic_error_t* error = xcb_request_check(
-                connection_,
-                xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1));
+                connection_, xcb_shm_attach_checked(connection_, segment,
+                                                    static_cast<std::uint32_t>(id), readOnly));
             if (!error) {
                 segment_ = segment;
                 shared_ = address;
@@ -377,6 +396,20 @@ void X11WindowPresenter::makeImage()
         if (id >= 0)
             shmctl(id, IPC_RMID, nullptr);  // gone once both sides detach
     }
+    if (segment_ != 0 && sharedPixmaps_) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_, xcb_shm_create_pixmap_checked(
+                             connection_, pixmap, window_, static_cast<std::uint16_t>(pixels_.width()),
+                             static_cast<std::uint16_t>(pixels_.height()), depth_, segment_, 0));
+        if (!error)
+            pixmap_ = pixmap;
+        else
+            sharedPixmaps_ = false;  // put-image requests will do
+        std::free(error);
+    }
+    // A rectangle more costs a request each, or an entry in one clip list.
+    damage_.setRectCost(pixmap_ != 0 ? kClippedRectCost : kRectCost);
     if (segment_ != 0) {
         image_ = QImage(static_cast<uchar*>(shared_), pixels_.width(), pixels_.height(),
                         pixels_.width() * 4, QImage::Format_RGB32);
@@ -449,9 +482,13 @@ void X11WindowPresenter::drawChanged()
         return;
     }
     const std::span<const QRect> clips(clips_.data(), count);
-    renderer_.render(frame_, image_, clips, frameStart_);
-    for (std::size_t i = 0; i < count; ++i)
-        send(clips[i], i + 1 == count);
+    renderer_.render(frame_, image_, clips, frameStart_, true);
+    if (pixmap_ != 0 && count > 1) {
+        sendClipped(clips);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            send(clips[i], i + 1 == count);
+    }
     damage_.shown(pixels_, ratio_);
     ++counts_.rendered;
     ++counts_.presented;
@@ -476,6 +513,32 @@ void X11WindowPresenter::send(const QRect& pixels, bool last)
         lastPut_ = put.sequence;
         sending_ = true;
     }
+}
+
+void X11WindowPresenter::sendClipped(std::span<const QRect> pixels)
+{
+    int left = pixels[0].left(), top = pixels[0].top();
+    int right = pixels[0].right(), bottom = pixels[0].bottom();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const QRect& r = pixels[i];
+        clipList_[i] = {static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                        static_cast<std::uint16_t>(r.width()),
+                        static_cast<std::uint16_t>(r.height())};
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    const QRect bounds(QPoint(left, top), QPoint(right, bottom));
+    xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, copyGc_, 0, 0,
+                            static_cast<std::uint32_t>(pixels.size()), clipList_.data());
+    xcb_copy_area(connection_, pixmap_, window_, copyGc_, static_cast<std::int16_t>(bounds.x()),
+                  static_cast<std::int16_t>(bounds.y()), static_cast<std::int16_t>(bounds.x()),
+                  static_cast<std::int16_t>(bounds.y()), static_cast<std::uint16_t>(bounds.width()),
+                  static_cast<std::uint16_t>(bounds.height()));
+    // A copy says nothing when it is done: one pixel of it put again, which
+    // does, is read after it.
+    send(QRect(pixels.back().topLeft(), QSize(1, 1)), true);
 }
 
 void X11WindowPresenter::drawWaiting()
@@ -535,6 +598,7 @@ void X11WindowPresenter::windowGone()
     // The window took the graphics context's drawable with it, not the
     // context nor the shared memory, which are the connection's.
     xcb_free_gc(connection_, gc_);
+    xcb_free_gc(connection_, copyGc_);
     dropImage();
     flush();
     notifyExposure();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
         bool sharedMemory = true;
         // Caps the bytes of one put-image request below the server's limit.
         std::uint32_t maxRequestBytes = 0;
+        // With shared memory: a frame's rectangles as the clip list of one
+        // copy from a pixmap on the image, where the server offers such
+        // pixmaps, rather than a put-image request each.
+        bool clippedCopy = true;
     };
 
     // Null when there is no usable X11 display (x11PresenterUnusable()) or
@@ -82,6 +87,8 @@ public:
 
     xcb_window_t window() const { return window_; }
     bool usesSharedMemory() const { return segment_ != 0; }
+    // Whether a frame's rectangles go in one clipped copy.
+    bool usesClippedCopy() const { return pixmap_ != 0; }
     // Whether the server still reads the image; frames wait meanwhile.
     bool isSending() const { return sending_; }
     // What the put-image requests draw with.
@@ -124,6 +131,9 @@ private:
     // resize that waited for it.
     void drawWaiting();
     void sendUnshared(const QRect& pixels);
+    // Sends the rectangles (not overlapping) as one copy from the image's
+    // pixmap, clipped to them; the server says when it is done.
+    void sendClipped(std::span<const QRect> pixels);
     void windowGone();
     // Selects the structure events of the windows the sky's window lies in,
     // up to the root, and notes which are unmapped: X tells a window
@@ -158,6 +168,8 @@ private:
     xcb_gcontext_t gc_ = 0;
     std::uint8_t depth_ = 24;
     std::uint8_t shmCompletion_ = 0;  // the completion event's type, 0 without MIT-SHM
+    bool sharedPixmaps_ = false;      // the server makes pixmaps on shared memory
+    xcb_gcontext_t copyGc_ = 0;       // what clipped copies draw with
     std::uint32_t maxRequestBytes_ = 0;
 
     QPoint position_;
@@ -168,6 +180,7 @@ private:
     QImage image_;
     std::uint32_t segment_ = 0;  // the server's name for the shared memory
     void* shared_ = nullptr;
+    xcb_pixmap_t pixmap_ = 0;  // the server's view of the shared image, 0 if none
     std::vector<std::uint32_t> rows_;  // a rectangle's rows packed for a put-image request
 
     FrameRenderer renderer_;
@@ -175,6 +188,7 @@ private:
     RasterSurface::State frameStart_;
     RasterSurface::State frameEnd_;
     std::array<QRect, DamageRects::kCapacity> clips_{};
+    std::array<xcb_rectangle_t, DamageRects::kCapacity> clipList_{};  // the same, for the server
     // The server has yet to finish reading the image. Requests are read in
     // order, so the newest batch's last put, once done, speaks for all.
     bool sending_ = false;

@@ -57,6 +57,7 @@ public:
     DamageRects() = default;
     explicit DamageRects(qint64 rectCost) : rectCost_(rectCost) {}
     qint64 rectCost() const { return rectCost_; }
+    void setRectCost(qint64 rectCost) { rectCost_ = rectCost; }
 
     void add(const QRect& rect);
     void clear();
@@ -125,6 +126,16 @@ public:
     void partlyShown(QSize pixels, double ratio);
     // What is on screen is unknown: the next frame changes everything.
     void forget() { screen_.known = false; }
+    // The presenter's cost of a rectangle changed (it can send them another
+    // way); the next frame changes everything.
+    void setRectCost(qint64 rectCost)
+    {
+        rectCost_ = rectCost;
+        for (DamageRects* rects : {&screen_.shapes, &frame_.shapes, &changed_})
+            rects->setRectCost(rectCost);
+        forget();
+    }
+    qint64 rectCost() const { return rectCost_; }
 
 private:
     struct Picture {

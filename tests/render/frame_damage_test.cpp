@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -24,7 +25,11 @@ namespace {
 // changes, beside a reference repainted whole every frame.
 class DamagedWindow {
 public:
-    DamagedWindow(QSize units, double ratio) { resize(units, ratio); }
+    // rectCost: what the presenter pays for each rectangle of the changed area.
+    DamagedWindow(QSize units, double ratio, qint64 rectCost = kRectCost) : damage_(rectCost)
+    {
+        resize(units, ratio);
+    }
 
     // A resize between ticks: Qt repaints the whole window with the frame
     // already recorded, at the new size.
@@ -56,7 +61,8 @@ public:
         start_ = end_;
         end_ = FrameRenderer::stateAfter(frame_, start_);
         damage_.setFrame(frame_, image_.size(), ratio_);
-        renderer_.render(frame_, image_, damage_.changed(), start_);  // in one pass, as the view
+        // In one pass, as the presenters do; the changed area's rectangles do not overlap.
+        renderer_.render(frame_, image_, damage_.changed(), start_, true);
         damage_.shown(image_.size(), ratio_);
     }
 
@@ -167,13 +173,53 @@ TEST_P(DamagedRepaint, EqualsAWholeRepaintFrameAfterFrame)
 INSTANTIATE_TEST_SUITE_P(EveryWeatherTimeAndRatio, DamagedRepaint,
                          ::testing::ValuesIn(everyCase()));
 
+// A window large enough to be drawn a strip of rows at a time, with
+// hundreds of rectangles a frame: a request each, or entries of one clip list.
+struct LargeCase {
+    WeatherKind weather;
+    qint64 rectCost;
+};
+
+class LargeDamagedRepaint : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeDamagedRepaint, EqualsAWholeRepaintFrameAfterFrame)
+{
+    const auto [weather, rectCost] = GetParam();
+    const SceneState scene{weather, TimeOfDay::Night};
+    DefaultRandomSource random(17);
+    const QSize units(1920, 1200);
+    DamagedWindow window(units, 1, rectCost);
+    std::size_t mostRects = 0;
+    for (int tick = 0; tick < 8; ++tick) {
+        FrameRecording& frame = window.recording();
+        frame.beginFrame(static_cast<float>(units.width()), static_cast<float>(units.height()));
+        PaintFrame(scene, {frame, frame, random});
+        window.showFrame();
+        mostRects = std::max(mostRects, window.changedRects());
+        const QImage whole = window.wholeRepaint();
+        ASSERT_EQ(window.image(), whole) << "tick " << tick << ": first difference at "
+                                         << firstDifference(window.image(), whole);
+    }
+    EXPECT_GT(mostRects, 10u) << "the frames changed too little to test anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WeathersAndRectCosts, LargeDamagedRepaint,
+    ::testing::Values(LargeCase{WeatherKind::Snow, kRectCost},
+                      LargeCase{WeatherKind::Snow, kClippedRectCost},
+                      LargeCase{WeatherKind::Rain, kClippedRectCost},
+                      LargeCase{WeatherKind::Cloudy, kClippedRectCost}));
+
 // Random circles and lines, many across the edges and corners, on a
-// background that changes now and then.
-TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
+// background that changes now and then, with rectangles as dear as a
+// request and as cheap as an entry in a clip list.
+class DamagedRepaintEdges : public ::testing::TestWithParam<qint64> {};
+
+TEST_P(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
 {
     for (double ratio : {1.0, 1.25, 1.5, 2.0}) {
         const QSize units(120, 90);
-        DamagedWindow window(units, ratio);
+        DamagedWindow window(units, ratio, GetParam());
         std::mt19937 random(11);
         auto coordinate = [&](float extent) {
             return std::uniform_real_distribution<float>(-25.0f, extent + 25.0f)(random);
@@ -218,6 +264,9 @@ TEST(DamagedRepaintEdges, ShapesAcrossTheEdgesRepaintExactly)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RectCosts, DamagedRepaintEdges,
+                         ::testing::Values(kRectCost, kClippedRectCost));
 
 struct LineCase {
     const char* name;
@@ -294,6 +343,76 @@ TEST_P(LineCover, ALongSlantedStrokeCoversFarLessThanItsBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, LineCover, ::testing::Values(1.0, 1.25, 1.5, 2.0));
+
+// Every pixel a disc changes, filled or as an outline, at any sub-pixel
+// centre and across the edges, lies in its cover; a large one's bands cover
+// less than its box.
+class DiscCover : public ::testing::TestWithParam<double> {};
+
+TEST_P(DiscCover, CoversEveryPixelTheDiscChanges)
+{
+    const double ratio = GetParam();
+    const QSize units(200, 160);
+    const QSize pixels = (QSizeF(units) * ratio).toSize();
+    const QRect window(QPoint(0, 0), pixels);
+    std::mt19937 random(23);
+    auto uniform = [&](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const float radius = i % 3 == 0 ? uniform(0, 5) : uniform(20, 75);
+        const float x = uniform(-30, 230), y = uniform(-30, 190);
+        const bool filled = i % 2 == 0;
+        FrameRecording frame;
+        frame.beginFrame(200, 160);
+        frame.setBackColor(rgb(0, 0, 0));
+        frame.setFillStyle(filled ? kFillSolid : 1);
+        frame.setFillColor(rgb(255, 255, 255));
+        frame.circle(x, y, radius, rgb(255, 255, 255));
+        QImage image(pixels, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        FrameRenderer().render(frame, image);
+        for (const qint64 cost : {kRectCost, kClippedRectCost}) {
+            std::array<QRect, kMaxShapeRects> cover;
+            const int count =
+                shapeCover(frame.calls().back(), static_cast<float>(ratio), window, cover, cost);
+            QRegion covered;
+            for (int k = 0; k < count; ++k) {
+                EXPECT_TRUE(window.contains(cover[static_cast<std::size_t>(k)]));
+                covered += cover[static_cast<std::size_t>(k)];
+            }
+            for (int py = 0; py < pixels.height(); ++py)
+                for (int px = 0; px < pixels.width(); ++px)
+                    if (image.pixel(px, py) != qRgb(0, 0, 0)) {
+                        ASSERT_TRUE(covered.contains(QPoint(px, py)))
+                            << "disc " << i << " at (" << x << ", " << y << ") radius " << radius
+                            << ", ratio " << ratio << ", rectangle cost " << cost << ": pixel ("
+                            << px << ", " << py << ") drawn but not covered";
+                    }
+        }
+    }
+}
+
+TEST_P(DiscCover, ALargeDiscCoversLessThanItsBox)
+{
+    const double ratio = GetParam();
+    const QRect window(0, 0, static_cast<int>(3840 * ratio), static_cast<int>(2160 * ratio));
+    DrawCall flake;
+    flake.op = DrawCall::Op::Circle;
+    flake.x1 = 1000, flake.y1 = 700, flake.x2 = 76.8f;  // a 3840-wide window's snowflake
+    std::array<QRect, kMaxShapeRects> cover;
+    const int count =
+        shapeCover(flake, static_cast<float>(ratio), window, cover, kClippedRectCost);
+    qint64 sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += static_cast<qint64>(cover[static_cast<std::size_t>(i)].width()) *
+               cover[static_cast<std::size_t>(i)].height();
+    const QRect box = shapePixels(flake, static_cast<float>(ratio), window);
+    EXPECT_GT(count, 1);
+    EXPECT_LT(sum, static_cast<qint64>(box.width()) * box.height() * 9 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, DiscCover, ::testing::Values(1.0, 1.25, 1.5, 2.0));
 
 qint64 changedAfterTwoFrames(SceneState scene, QSize units, double ratio)
 {
@@ -410,6 +529,24 @@ TEST(DamageRectsTest, StaysWithinCapacityAndCoversEveryRectangle)
             for (std::size_t j = i + 1; j < rects.rects().size(); ++j)
                 ASSERT_FALSE(rects.rects()[i].intersects(rects.rects()[j])) << "overlap";
     }
+}
+
+// Two snowflakes' boxes overlapping at a corner: joined into one box they
+// would send the two empty corners too; cut apart they send only their union.
+TEST(DamageRectsTest, OverlappingRectanglesAreCutApartWhenThatCostsLess)
+{
+    DamageRects rects(kClippedRectCost);
+    const QRect a(100, 100, 150, 150), b(190, 190, 150, 150);
+    rects.add(a);
+    rects.add(b);
+    QRegion covered;
+    qint64 sum = 0;
+    for (const QRect& r : rects.rects()) {
+        covered += r;
+        sum += static_cast<qint64>(r.width()) * r.height();
+    }
+    EXPECT_EQ(covered, QRegion(a) + QRegion(b));
+    EXPECT_EQ(sum, 2 * 150 * 150 - 60 * 60) << "pixels sent twice, or corners sent";
 }
 
 TEST(DamageRectsTest, FarApartShapesKeepSeparateRectanglesCloseOnesJoin)

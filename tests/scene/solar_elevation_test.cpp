@@ -15,7 +15,9 @@
 namespace corvalen {
 namespace {
 
-constexpr double kTolerance = 0.05;  // degrees
+// The program promises 0.05 degrees; the equations reach about 0.01, and a
+// tighter bound catches more of the slips that stay within the promise.
+constexpr double kTolerance = 0.02;  // degrees
 
 constexpr GeoPlace kParis{48.8566, 2.3522};
 constexpr GeoPlace kSydney{-33.8688, 151.2093};

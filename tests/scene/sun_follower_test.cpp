@@ -90,7 +90,9 @@ TEST(SunFollowerTest, WakesOnlyAtCrossingsThroughTwoDays)
     f.follower.start();
     const WallTime end = at("2026-06-23T12:00:00Z");
     int rings = 0;
-    while (*f.alarm.armed < end) {
+    // Bounded: an alarm that rang again and again at one moment would
+    // otherwise never reach the end.
+    while (f.alarm.armed && *f.alarm.armed < end && rings < 100) {
         f.runToAlarm();
         ++rings;
     }

@@ -47,6 +47,9 @@ install(CODE "
 set(hack_link ${CMAKE_CURRENT_BINARY_DIR}/screensaver/corvalen)
 set(theme_template ${CMAKE_CURRENT_SOURCE_DIR}/data/screensavers/corvalen.desktop.in)
 set(theme ${CMAKE_CURRENT_BINARY_DIR}/screensaver/corvalen.desktop)
+# A second theme, screensavers-corvalen-sun, whose time of day follows the sun.
+set(sun_theme_template ${CMAKE_CURRENT_SOURCE_DIR}/data/screensavers/corvalen-sun.desktop.in)
+set(sun_theme ${CMAKE_CURRENT_BINARY_DIR}/screensaver/corvalen-sun.desktop)
 install(CODE "
   set(bindir \"${CMAKE_INSTALL_BINDIR}\")
   set(hackdir \"${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
@@ -61,8 +64,9 @@ install(CODE "
   file(INSTALL DESTINATION \"\${hackdir}\" TYPE FILE FILES \"${hack_link}\")
   set(CORVALEN_HACK \"\${hackdir}/corvalen\")
   configure_file(\"${theme_template}\" \"${theme}\" @ONLY)
+  configure_file(\"${sun_theme_template}\" \"${sun_theme}\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers\"
-       TYPE FILE FILES \"${theme}\")
+       TYPE FILE FILES \"${theme}\" \"${sun_theme}\")
 ")
 configure_file(data/${CORVALEN_APP_ID}.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${CORVALEN_APP_ID}.metainfo.xml @ONLY)

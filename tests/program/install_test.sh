@@ -24,6 +24,7 @@ expected=(
   share/xscreensaver/config/corvalen.xml
   libexec/xscreensaver/corvalen
   share/applications/screensavers/corvalen.desktop
+  share/applications/screensavers/corvalen-sun.desktop
   share/doc/corvalen/copyright
   share/doc/corvalen/changelog.gz
 )
@@ -66,6 +67,12 @@ hack="$work/prefix/libexec/xscreensaver/corvalen"
 grep -qx "Exec=$hack --root" "$theme" || fail "the theme does not run the link with --root: $(grep ^Exec= "$theme")"
 grep -qx "TryExec=$hack" "$theme" || fail "the theme does not try the link"
 grep -qx 'Categories=Screensaver;' "$theme" || fail "the theme is not in the Screensaver category"
+sun_theme="$work/prefix/share/applications/screensavers/corvalen-sun.desktop"
+grep -qx "Exec=$hack --root --time sun" "$sun_theme" ||
+  fail "the sun's theme does not run the link with --root --time sun: $(grep ^Exec= "$sun_theme")"
+# The settings offer following the sun and the shuffle as options of --root.
+grep -q 'arg-set="--time sun"' "$saver" || fail "the module's settings do not offer --time sun"
+grep -q 'arg="--shuffle %"' "$saver" || fail "the module's settings do not offer --shuffle"
 
 # The licence in Debian's machine-readable format, and a changelog whose
 # latest entry is this version.

@@ -351,7 +351,9 @@ void DamageRects::add(const QRect& rect)
     const QRect& joinTo = rects_[static_cast<std::size_t>(best)];
     // Overlapping snowflakes joined into one box waste the corners of
     // both, and the box may take in more: their pieces may cost less.
-    if (overlaps && addPieces(rect, near(cellsOf(rect)), joinedArea(joinTo, rect) - area(joinTo)))
+    // (A piece costs a rectangle at least: not worth cutting for less.)
+    const qint64 joinCost = joinedArea(joinTo, rect) - area(joinTo);
+    if (overlaps && joinCost > rectCost_ && addPieces(rect, near(cellsOf(rect)), joinCost))
         return;
     grow(best, hull(joinTo, rect));
     last_ = absorbOverlaps(best);

@@ -11,6 +11,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -417,6 +418,15 @@ void X11WindowPresenter::makeImage()
         image_ = QImage(pixels_, QImage::Format_RGB32);
         const std::size_t budget = (maxRequestBytes_ - kPutImageHeader) / 4;
         rows_.assign(std::min(budget, width * height), 0);
+    }
+    if (image_.isNull()) {
+        // No memory for the window's pixels (a huge screen, a limit on the
+        // address space): no frame could ever be shown. Said in one line,
+        // and the end, as the toolkit ends when its connection breaks.
+        std::fprintf(stderr, "corvalen: no memory for a sky of %d x %d pixels\n", pixels_.width(),
+                     pixels_.height());
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     image_.setDevicePixelRatio(ratio_);
 }

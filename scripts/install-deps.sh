@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              mate-screensaver libglib2.0-bin xserver-xorg-core xserver-xorg-video-dummy
              x11-xserver-utils pcmanfm xtrace sway swaybg swayidle grim python3 weston
              kwin-wayland mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
-             gstreamer1.0-plugins-good python3-gi cage xwayland kwin-x11 xfwm4 picom)
+             gstreamer1.0-plugins-good python3-gi cage xwayland kwin-x11 xfwm4 picom libxtst6)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev file)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window under a storm of keys: weather and time shortcuts sent through
-# XTest, a thousand a second for ten seconds. Every key is taken in order (the last ones leave a clear
-# night, whose sky must then be exactly corvalen-frame's), resident memory
-# stays flat, and afterwards the frames come at the weather's rate again
-# (rain: one every 10 ms; a rate below 60 a second would mean frames late by
-# half an interval on average, as when a cloudy sky's 25 ms outlived it).
+# XTest, a thousand a second for ten seconds. Every key is taken in order
+# (the last ones leave a clear night, whose sky must then be exactly
+# corvalen-frame's), resident memory stays flat, and afterwards the frames
+# come at the weather's rate again (rain: one every 10 ms; a rate below 60 a
+# second would mean frames late by half an interval on average, as when a
+# cloudy sky's 25 ms outlived it).
 # The rates and the memory are printed.
 #   tests/program/key_storm_test.sh PROGRAM CORVALEN-FRAME
 set -euo pipefail

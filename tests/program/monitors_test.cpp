@@ -1,6 +1,7 @@
 // One sky per monitor and the live wallpaper: the real program on an X
-// server of the test's own with two monitors (Xorg with the dummy video
-// driver, its outputs set with xrandr), read back from the server's pixels.
+// server of the test's own with two to sixteen monitors (Xorg with the dummy
+// video driver, its outputs set with xrandr, also fifty times in ten
+// seconds), read back from the server's pixels.
 #include "plain_x_window.h"
 #include "x_session.h"
 
@@ -469,6 +470,54 @@ QList<MappedWindow> mappedWindows(const QString& log)
     return mapped;
 }
 
+// Every output of the dummy driver on, four by four over the screen, no two
+// of the same size.
+Layout sixteenMonitors()
+{
+    const int widths[] = {200, 240, 280, 304}, heights[] = {150, 180, 200, 238};
+    Layout layout;
+    for (int row = 0, y = 0; row < 4; y += heights[row++])
+        for (int column = 0, x = 0; column < 4; x += widths[column++])
+            layout << QRect(x, y, widths[column], heights[row]);
+    return layout;
+}
+
+// Waits until every monitor of the layout shows corvalen-frame's clear
+// night at its size; the pixels that differ on each otherwise.
+QString awaitSkies(const DummyXorg& x, Pictures& pictures, const Layout& layout)
+{
+    const QList<QRect> monitors = monitorsOf(layout);
+    QList<int> differing;
+    const bool shown = waitUntil([&] {
+        const QImage shot = x.rootShot();
+        differing.clear();
+        for (const QRect& m : monitors)
+            differing << differingPixels(shot, m, pictures.of("clear", "night", m.size()));
+        return std::all_of(differing.begin(), differing.end(), [](int d) { return d == 0; });
+    });
+    if (shown)
+        return {};
+    QString counts;
+    for (int d : differing)
+        counts += QString::number(d) + " ";
+    return QString("%1: pixels unlike corvalen-frame's: %2").arg(describe(monitors), counts);
+}
+
+// openbox on the display, ready once it has taken in the windows already
+// there, which it lists last of all its start-up: a window mapped before may
+// be lost.
+bool startOpenbox(const DummyXorg& x, QProcess& wm)
+{
+    wm.setProcessChannelMode(QProcess::MergedChannels);
+    wm.setProcessEnvironment(x.environment());
+    wm.start("openbox", {"--sm-disable"});
+    return waitUntil([&] {
+        QByteArray out;
+        return x.run("xprop", {"-root", "_NET_CLIENT_LIST"}, &out) &&
+               out.contains("_NET_CLIENT_LIST(WINDOW)");
+    });
+}
+
 }  // namespace
 
 class MonitorsTest : public QObject {
@@ -480,6 +529,8 @@ private slots:
     void wallpaperIsADesktopWindowPerMonitor();
     void wallpaperStaysBelowUnderOpenbox();
     void wallpaperPausesWhileCovered();
+    void monitorsSwitchedOnAndOffInHasteEndRight_data();
+    void monitorsSwitchedOnAndOffInHasteEndRight();
 };
 
 // clang-format off
@@ -500,6 +551,12 @@ void MonitorsTest::eachMonitorShowsItsOwnSky_data()
     QTest::newRow("full screen on all monitors: resized, switched off")
         << QStringList{"--fullscreen", "--all-monitors"} << true
         << QList<Layout>{{big, small}, {big, QRect(1024, 0, 800, 600)}, {big, QRect()}};
+    const QList<Layout> sixteen{sixteenMonitors(), sixteenMonitors().mid(0, 2)};
+    QTest::newRow("root: sixteen monitors, then two") << QStringList{"--root"} << false << sixteen;
+    QTest::newRow("wallpaper: sixteen monitors, then two")
+        << QStringList{"--wallpaper"} << true << sixteen;
+    QTest::newRow("full screen on all monitors: sixteen, then two")
+        << QStringList{"--fullscreen", "--all-monitors"} << true << sixteen;
 }
 // clang-format on
 
@@ -512,40 +569,17 @@ void MonitorsTest::eachMonitorShowsItsOwnSky()
     QVERIFY2(x.started(), qPrintable("Xorg with the dummy driver did not start: " + x.log()));
     QVERIFY2(x.setLayout(steps.first()), "xrandr could not set the first layout");
     QProcess wm;
-    if (windowManager) {
-        wm.setProcessChannelMode(QProcess::MergedChannels);
-        wm.setProcessEnvironment(x.environment());
-        wm.start("openbox", {"--sm-disable"});
-        // Ready once it has taken in the windows already there, which it
-        // lists last of all its start-up: a window mapped before may be lost.
-        QVERIFY2(waitUntil([&] {
-                     QByteArray out;
-                     return x.run("xprop", {"-root", "_NET_CLIENT_LIST"}, &out) &&
-                            out.contains("_NET_CLIENT_LIST(WINDOW)");
-                 }),
-                 qPrintable("openbox did not take the screen: " + wm.readAll()));
-    }
+    if (windowManager)
+        QVERIFY2(startOpenbox(x, wm), qPrintable("openbox did not take the screen: " + wm.readAll()));
     // A clear night does not move: every frame is the same picture.
     Program run(x.environment(), args + QStringList{"--weather", "clear", "--time", "night"});
     Pictures pictures;
     for (qsizetype step = 0; step < steps.size(); ++step) {
-        const QList<QRect> monitors = monitorsOf(steps[step]);
         if (step > 0)
             QVERIFY2(x.setLayout(steps[step]), qPrintable(QString("step %1: xrandr").arg(step)));
-        QList<int> differing;
-        const bool shown = waitUntil([&] {
-            const QImage shot = x.rootShot();
-            differing.clear();
-            for (const QRect& m : monitors)
-                differing << differingPixels(shot, m, pictures.of("clear", "night", m.size()));
-            return std::all_of(differing.begin(), differing.end(), [](int d) { return d == 0; });
-        });
-        QString counts;
-        for (int d : differing)
-            counts += QString::number(d) + " ";
-        QVERIFY2(shown, qPrintable(QString("step %1 (%2): pixels unlike corvalen-frame's: %3; %4")
-                                       .arg(step)
-                                       .arg(describe(monitors), counts, run.errors())));
+        const QString failure = awaitSkies(x, pictures, steps[step]);
+        QVERIFY2(failure.isEmpty(),
+                 qPrintable(QString("step %1 (%2); %3").arg(step).arg(failure, run.errors())));
         QCOMPARE(run.program.state(), QProcess::Running);
     }
     if (args.first() != "--fullscreen") {
@@ -773,6 +807,64 @@ void MonitorsTest::wallpaperPausesWhileCovered()
              "frames did not come back once uncovered");
     run.signal(SIGTERM);
     QVERIFY(run.endsWith(0));
+}
+
+// clang-format off
+void MonitorsTest::monitorsSwitchedOnAndOffInHasteEndRight_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("root") << QStringList{"--root"} << false;
+    QTest::newRow("wallpaper") << QStringList{"--wallpaper"} << true;
+    QTest::newRow("full screen on all monitors") << QStringList{"--fullscreen", "--all-monitors"} << true;
+}
+// clang-format on
+
+void MonitorsTest::monitorsSwitchedOnAndOffInHasteEndRight()
+{
+    // Four monitors, two of them switched off and on again 25 times each
+    // way, 50 switches in about ten seconds, with no wait for the program
+    // between: whatever it saw on the way, it ends with the right
+    // sky on every monitor.
+    QFETCH(QStringList, args);
+    QFETCH(bool, windowManager);
+    DummyXorg x;
+    QVERIFY2(x.started(), qPrintable("Xorg with the dummy driver did not start: " + x.log()));
+    const Layout all{QRect(0, 0, 512, 384), QRect(512, 0, 512, 384), QRect(0, 384, 400, 384),
+                     QRect(400, 384, 624, 384)};
+    const Layout half{all[0], QRect(), QRect(), all[3]};
+    QVERIFY(x.setLayout(half));  // the modes made once, before the clock runs
+    QVERIFY(x.setLayout(all));
+    QProcess wm;
+    if (windowManager)
+        QVERIFY2(startOpenbox(x, wm), qPrintable("openbox did not take the screen: " + wm.readAll()));
+    Program run(x.environment(), args + QStringList{"--weather", "clear", "--time", "night"});
+    Pictures pictures;
+    QString failure = awaitSkies(x, pictures, all);
+    QVERIFY2(failure.isEmpty(), qPrintable("at the start: " + failure + "; " + run.errors()));
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < 50; ++n) {
+        QVERIFY2(x.setLayout(n % 2 == 0 ? half : all), qPrintable(QString("switch %1").arg(n)));
+        QTest::qWait(200);  // fifty in ten seconds: the program is often midway
+    }
+    qInfo("50 switches in %lld ms", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(run.program.state(), QProcess::Running);
+    failure = awaitSkies(x, pictures, all);
+    QVERIFY2(failure.isEmpty(), qPrintable("after the switches: " + failure + "; " + run.errors()));
+    // And once more to half, the last state it is left in.
+    QVERIFY(x.setLayout(half));
+    failure = awaitSkies(x, pictures, half);
+    QVERIFY2(failure.isEmpty(), qPrintable("switched off at last: " + failure + "; " + run.errors()));
+    QCOMPARE(run.program.state(), QProcess::Running);
+    if (args.first() != "--fullscreen") {
+        run.signal(SIGTERM);
+        QVERIFY2(run.endsWith(0), qPrintable(run.errors()));
+    }
+    if (windowManager) {
+        wm.terminate();
+        wm.waitForFinished(5000);
+    }
 }
 
 QTEST_GUILESS_MAIN(MonitorsTest)

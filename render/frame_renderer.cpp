@@ -79,11 +79,13 @@ void FrameRenderer::render(const FrameRecording& frame, QImage& image, std::span
     pieceCount_ = 0;
     bool fits = true;
     bool wholeImage = false;
+    qsizetype area = 0;  // at most; overlaps count twice
     for (const QRect& clip : clips) {
         const QRect inside = clip.intersected(whole);
         wholeImage = wholeImage || inside == whole;
         if (inside.isEmpty() || !fits)
             continue;
+        area += static_cast<qsizetype>(inside.width()) * inside.height();
         if (!disjoint)
             fits = addOutside(inside, 0, pieceCount_);
         else if ((fits = pieceCount_ < static_cast<int>(kClipCapacity)))
@@ -93,7 +95,10 @@ void FrameRenderer::render(const FrameRecording& frame, QImage& image, std::span
         return;  // nothing of the image to draw
     if (wholeImage || fits) {
         const std::span<const QRect> pieces(pieces_.data(), static_cast<std::size_t>(pieceCount_));
-        const int rows = stripRows(image);
+        // Strips pay where the area drawn is larger than the cache, not
+        // for a few shapes, which would be looked at once a strip.
+        const bool large = wholeImage || area * 4 > 2 * kStripBytes;
+        const int rows = large ? stripRows(image) : image.height();
         if (rows >= image.height()) {
             RasterSurface surface(image, stamps_);
             surface.restore(start);

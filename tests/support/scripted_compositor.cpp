@@ -249,7 +249,7 @@ ScriptedCompositor::ScriptedCompositor(QSize layerSize) : state_(std::make_uniqu
         return;
     }
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(
+    woken_ = wl_event_loop_add_fd(
         wl_display_get_event_loop(display), wake_, WL_EVENT_READABLE,
         [](int fd, std::uint32_t, void* data) {
             std::uint64_t count;
@@ -286,6 +286,8 @@ ScriptedCompositor::~ScriptedCompositor()
     }
     if (clientFd_ >= 0)
         close(clientFd_);
+    if (woken_)
+        wl_event_source_remove(woken_);
     if (state_->display) {
         wl_display_destroy_clients(state_->display);
         wl_display_destroy(state_->display);

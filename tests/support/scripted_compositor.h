@@ -18,6 +18,7 @@
 struct wl_client;
 struct wl_display;
 struct wl_event_loop;
+struct wl_event_source;
 struct wl_resource;
 
 namespace corvalen::testing {
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<State> state_;
     int clientFd_ = -1;
     int wake_ = -1;  // an eventfd the thread listens on
+    wl_event_source* woken_ = nullptr;
     std::mutex mutex_;
     std::condition_variable done_;
     std::deque<std::function<void()>> jobs_;

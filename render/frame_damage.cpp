@@ -520,13 +520,18 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
     for (const QRect& r : screen_.shapes.rects())
         changed_.add(r);
     // One rectangle for the whole window when that costs no more to present.
-    qint64 cost = 0;
-    for (const QRect& r : changed_.rects())
-        cost += area(r) + rectCost_;
-    if (cost >= area(window) + rectCost_) {
+    if (wholeWindowCostsNoMore(changed_.rects(), pixels, rectCost_)) {
         changed_.clear();
         changed_.add(window);
     }
+}
+
+bool wholeWindowCostsNoMore(std::span<const QRect> rects, QSize pixels, qint64 rectCost)
+{
+    qint64 cost = 0;
+    for (const QRect& r : rects)
+        cost += area(r) + rectCost;
+    return cost >= static_cast<qint64>(pixels.width()) * pixels.height() + rectCost;
 }
 
 void FrameDamage::shown(QSize pixels, double ratio)

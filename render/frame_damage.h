@@ -42,6 +42,11 @@ inline constexpr qint64 kClippedRectCost = 128;
 int shapeCover(const DrawCall& call, float scale, const QRect& window,
                std::span<QRect, kMaxShapeRects> out, qint64 rectCost = kRectCost);
 
+// Whether presenting the whole window of `pixels` costs no more than
+// presenting the rectangles (inside it, not overlapping), each costing
+// `rectCost` besides its pixels.
+bool wholeWindowCostsNoMore(std::span<const QRect> rects, QSize pixels, qint64 rectCost);
+
 // Rectangles of pixels whose union covers an area (kCapacity at most).
 // Adding a rectangle joins it to the one nearby it wastes least area with
 // when that costs less than another rectangle (rectCost), or when the set is

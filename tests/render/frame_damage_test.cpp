@@ -531,6 +531,89 @@ TEST(DamageRectsTest, StaysWithinCapacityAndCoversEveryRectangle)
     }
 }
 
+// Rectangles or the whole window: whichever costs less to present, a
+// rectangle costing its pixels and a request's (or clip entry's) own cost.
+TEST(WholeWindowDecisionTest, TheWholeWindowWhenItCostsNoMore)
+{
+    const QSize window(100, 100);  // 10,000 pixels, plus 100 as one rectangle
+    struct Case {
+        const char* name;
+        std::vector<QRect> rects;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"one rectangle, almost the window", {QRect(0, 0, 100, 99)}, false},
+        {"the window itself", {QRect(0, 0, 100, 100)}, true},
+        {"three costing exactly the window: 9,800 + 3 x 100",
+         {QRect(0, 0, 100, 50), QRect(0, 50, 100, 47), QRect(0, 97, 100, 1)},
+         true},
+        {"three costing a pixel less",
+         {QRect(0, 0, 100, 50), QRect(0, 50, 100, 47), QRect(0, 97, 99, 1)},
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wholeWindowCostsNoMore(c.rects, window, 100), c.whole) << c.name;
+    // The requests' cost decides: 20 rectangles of 400 pixels are 8,000
+    // pixels, under the window's 10,000 by their own cost alone.
+    const std::vector<QRect> twenty(20, QRect(0, 0, 20, 20));
+    EXPECT_FALSE(wholeWindowCostsNoMore(twenty, window, 104)) << "8,000 + 20 x 104 < 10,104";
+    EXPECT_TRUE(wholeWindowCostsNoMore(twenty, window, 106)) << "8,000 + 20 x 106 > 10,106";
+    EXPECT_FALSE(wholeWindowCostsNoMore(twenty, window, 0)) << "pixels alone: 8,000 < 10,000";
+}
+
+// The changed area never sends rectangles that cost more than the whole
+// window would, and sends the whole window for a frame that changes most of it.
+TEST(WholeWindowDecisionTest, TheChangedAreaFollowsTheDecision)
+{
+    for (const qint64 cost : {kRectCost, kClippedRectCost}) {
+        for (const WeatherKind weather : {WeatherKind::Snow, WeatherKind::Rain, WeatherKind::Cloudy}) {
+            DefaultRandomSource random(29);
+            const QSize size(209, 200);
+            FrameDamage damage(cost);
+            FrameRecording frame;
+            int wholeFrames = 0;
+            for (int tick = 0; tick < 20; ++tick) {
+                frame.beginFrame(209, 200);
+                PaintFrame({weather, TimeOfDay::Day}, {frame, frame, random});
+                damage.setFrame(frame, size, 1);
+                const auto changed = damage.changed();
+                const bool whole = changed.size() == 1 && changed[0] == QRect(QPoint(0, 0), size);
+                if (tick > 0 && !whole) {
+                    EXPECT_FALSE(wholeWindowCostsNoMore(changed, size, cost))
+                        << "tick " << tick << ": rectangles sent that cost more than the window";
+                }
+                wholeFrames += whole && tick > 0;
+                damage.shown(size, 1);
+            }
+            if (weather == WeatherKind::Snow && cost == kRectCost) {
+                EXPECT_GT(wholeFrames, 0) << "a small window's snow changes most of it";
+            }
+        }
+    }
+}
+
+// A small window where two small changes far apart cost 2 x 1,024 in
+// requests and some 200 pixels: far less than the window's 3,600 pixels and
+// one request, so they go as two rectangles.
+TEST(WholeWindowDecisionTest, TwoSmallChangesInASmallWindowAreTwoRectangles)
+{
+    const QSize size(60, 60);
+    FrameDamage damage(kRectCost);
+    FrameRecording frame;
+    for (const float at : {5.0f, 54.0f}) {
+        frame.beginFrame(60, 60);
+        frame.setBackColor(rgb(0, 0, 60));
+        frame.setFillStyle(kFillSolid);
+        frame.setFillColor(rgb(255, 255, 255));
+        frame.circle(at, at, 2, rgb(255, 255, 255));
+        damage.setFrame(frame, size, 1);
+        damage.shown(size, 1);
+    }
+    ASSERT_EQ(damage.changed().size(), 2u);
+    EXPECT_FALSE(damage.changed()[0].intersects(damage.changed()[1]));
+}
+
 // Two snowflakes' boxes overlapping at a corner: joined into one box they
 // would send the two empty corners too; cut apart they send only their union.
 TEST(DamageRectsTest, OverlappingRectanglesAreCutApartWhenThatCostsLess)

@@ -13,6 +13,9 @@
 # - A surface the program cannot have (a 16384 x 16384 root window, or the
 #   window under a limit of its address space): one line and status 1, or
 #   the sky drawn; never a death by a signal.
+# Under the sanitizers (CORVALEN_TEST_SANITIZED set), whose runtime reserves
+# terabytes of address space and holds freed memory back, memory is not
+# measured and the address space not limited.
 #   tests/program/display_loss_test.sh PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/sway-session.sh"
@@ -117,7 +120,7 @@ freeze_and_kill() {
   running || fail "$what: the program ended while the server was stopped: $(cat "$work/errors")"
   (( percent < most_cpu_percent * 100 )) ||
     fail "$what: the program used $(( percent / 100 )) % of a core while the server was stopped"
-  (( rss1 - rss0 < most_growth_kb )) ||
+  [[ -n "${CORVALEN_TEST_SANITIZED:-}" ]] || (( rss1 - rss0 < most_growth_kb )) ||
     fail "$what: resident memory grew from $rss0 kB to $rss1 kB while the server was stopped"
   wait_for 30 presented_more_than $(( before_go + 5 )) ||
     fail "$what: no frames reached the screen after the server went on: $(cat "$work/errors")"
@@ -144,6 +147,10 @@ freeze_and_kill() {
 too_large() {
   local what=$1 server=$2 size=$3 limit_kb=$4
   shift 4
+  if [[ $limit_kb != none && -n "${CORVALEN_TEST_SANITIZED:-}" ]]; then
+    echo "$what: skipped under the sanitizers"
+    return
+  fi
   if [[ $server == xvfb ]]; then
     on_xvfb "$size" || { echo "$what: skipped, Xvfb cannot make a $size screen here"; end_server; return; }
   fi

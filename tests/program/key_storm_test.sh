@@ -6,7 +6,9 @@
 # come at the weather's rate again (rain: one every 10 ms; a rate below 60 a
 # second would mean frames late by half an interval on average, as when a
 # cloudy sky's 25 ms outlived it).
-# The rates and the memory are printed.
+# The rates and the memory are printed; under the sanitizers
+# (CORVALEN_TEST_SANITIZED set), which hold freed memory back, the memory is
+# not judged.
 #   tests/program/key_storm_test.sh PROGRAM CORVALEN-FRAME
 set -euo pipefail
 source "$(dirname "$0")/../support/xvfb-session.sh"
@@ -77,7 +79,7 @@ night_shown() {
 }
 wait_for 30 night_shown || fail "after the keys the window is not corvalen-frame's clear night"
 rss1=$(rss_kb)
-(( rss1 - rss0 < most_growth_kb )) ||
+[[ -n "${CORVALEN_TEST_SANITIZED:-}" ]] || (( rss1 - rss0 < most_growth_kb )) ||
   fail "resident memory grew from $rss0 kB to $rss1 kB over $(( seconds * keys_a_second )) keys"
 
 # Rain again: its frames come at its own rate.

@@ -173,7 +173,12 @@ expect_running() {
 
 check_desktop() {
   what=$1
-  local start=$2
+  local start=$2 tool
+  shift 2
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null ||
+      fail "no $tool (scripts/install-deps.sh --tests installs mutter, kwin-x11, xfwm4, openbox, picom)"
+  done
   : >"$work/errors"
   start_display "$start"
   "$start"
@@ -237,9 +242,9 @@ check_desktop() {
   echo "$what: window, full screen and wallpaper as corvalen-frame draws them"
 }
 
-# What, and how it is started.
-check_desktop "GNOME's mutter" start_mutter
-check_desktop "KDE's kwin_x11" start_kwin
-check_desktop "xfwm4 with its compositor" start_xfwm4
-check_desktop "openbox with picom" start_openbox_picom
+# What, how it is started, and the programs it needs.
+check_desktop "GNOME's mutter" start_mutter mutter dbus-run-session
+check_desktop "KDE's kwin_x11" start_kwin kwin_x11 dbus-run-session
+check_desktop "xfwm4 with its compositor" start_xfwm4 xfwm4 dbus-run-session
+check_desktop "openbox with picom" start_openbox_picom openbox picom
 echo "compositing window managers test: mutter, kwin_x11, xfwm4 and picom"

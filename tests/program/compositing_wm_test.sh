@@ -21,12 +21,18 @@ work=$(mktemp -d)
 XVFB_PID=""
 session=()  # the window manager's processes, and the programs', ended with the display
 what=""
+running() { [[ -e /proc/$1 && "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]]; }
 end_display() {
-  local p
-  for p in "${session[@]}"; do kill "$p" 2>/dev/null || true; done
-  [[ -n "$XVFB_PID" ]] && { kill "$XVFB_PID" 2>/dev/null || true; }
-  for p in "${session[@]}"; do wait "$p" 2>/dev/null || true; done
-  [[ -n "$XVFB_PID" ]] && { wait "$XVFB_PID" 2>/dev/null || true; }
+  local p _
+  [[ -n "$XVFB_PID" ]] && { kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; }
+  # With the display gone the window managers and programs end, and
+  # dbus-run-session, once its child has, takes its session bus down (killed
+  # itself, it would leave the bus running).
+  for p in "${session[@]}"; do
+    for _ in $(seq 100); do running "$p" || break; sleep 0.1; done
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   session=()
   XVFB_PID=""
 }
@@ -51,6 +57,9 @@ start_display() {
   export XDG_CACHE_HOME="$work/home-$1/cache" XDG_RUNTIME_DIR="$work/home-$1/runtime"
   mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XDG_CURRENT_DESKTOP
+  # GTK's accessibility bridge would start an accessibility bus that
+  # outlives the session.
+  export NO_AT_BRIDGE=1 GTK_A11Y=none
 }
 
 # The window that owns the screen's compositing selection (0: none).

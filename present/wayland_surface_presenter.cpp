@@ -8,9 +8,6 @@
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -89,7 +86,7 @@ WaylandSurfacePresenter::WaylandSurfacePresenter(const FrameRecording& frame,
 WaylandSurfacePresenter::~WaylandSurfacePresenter()
 {
     dropSurface();
-    dropBuffers();
+    buffers_.drop();
     if (shm_)
         wl_shm_destroy(shm_);
     if (layerShell_) {
@@ -173,13 +170,6 @@ void WaylandSurfacePresenter::shmFormat(void* data, wl_shm*, std::uint32_t forma
 {
     if (format == WL_SHM_FORMAT_XRGB8888)
         static_cast<WaylandSurfacePresenter*>(data)->xrgb_ = true;
-}
-
-void WaylandSurfacePresenter::bufferReleased(void* data, wl_buffer* buffer)
-{
-    for (Buffer& b : static_cast<WaylandSurfacePresenter*>(data)->buffers_)
-        if (b.buffer == buffer)
-            b.busy = false;
 }
 
 void WaylandSurfacePresenter::frameDone(void* data, wl_callback* callback, std::uint32_t)
@@ -288,68 +278,17 @@ void WaylandSurfacePresenter::dropSurface()
     wl_display_flush(display_);
 }
 
-void WaylandSurfacePresenter::dropBuffers()
-{
-    for (Buffer& b : buffers_) {
-        if (b.buffer)
-            wl_buffer_destroy(b.buffer);
-        b = Buffer{};
-    }
-    if (pool_)
-        wl_shm_pool_destroy(pool_);
-    pool_ = nullptr;
-    if (memory_)
-        munmap(memory_, memoryBytes_);
-    memory_ = nullptr;
-    memoryBytes_ = 0;
-}
-
 void WaylandSurfacePresenter::makeBuffers()
 {
-    dropBuffers();
-    if (pixels_.isEmpty())
-        return;
-    const int stride = pixels_.width() * 4;
-    const std::size_t bytes = static_cast<std::size_t>(stride) * pixels_.height();
-    const int fd = memfd_create("corvalen-sky", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes * buffers_.size())) != 0 ||
-        bytes * buffers_.size() > INT_MAX) {
-        if (fd >= 0)
-            close(fd);
-        return;  // no frames shown; the sky stays as it was
-    }
-    void* memory =
-        mmap(nullptr, bytes * buffers_.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        close(fd);
-        return;
-    }
-    memory_ = memory;
-    memoryBytes_ = bytes * buffers_.size();
-    pool_ = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(memoryBytes_));
-    close(fd);  // the compositor has its own
-    static const wl_buffer_listener bufferListener{&bufferReleased};
-    for (std::size_t i = 0; i < buffers_.size(); ++i) {
-        Buffer& b = buffers_[i];
-        b.buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(i * bytes),
-                                             pixels_.width(), pixels_.height(), stride,
-                                             WL_SHM_FORMAT_XRGB8888);
-        wl_buffer_add_listener(b.buffer, &bufferListener, this);
-        b.image = QImage(static_cast<uchar*>(memory_) + i * bytes, pixels_.width(),
-                         pixels_.height(), stride, QImage::Format_RGB32);
-        b.image.setDevicePixelRatio(scale_);
-        b.stale.clear();
-        b.stale.add(b.image.rect());
-        b.busy = false;
-    }
-    wholePending_ = true;
+    if (buffers_.make(shm_, pixels_, scale_))
+        wholePending_ = true;
 }
 
 void WaylandSurfacePresenter::setSize(QSize units, qreal ratio)
 {
     // Wayland scales buffers by whole numbers.
     const int scale = std::max(1, static_cast<int>(std::lround(ratio)));
-    if (units == units_ && scale == scale_ && pool_)
+    if (units == units_ && scale == scale_ && buffers_.isMade())
         return;
     resize(units, scale);
     if (surface_) {
@@ -408,7 +347,7 @@ void WaylandSurfacePresenter::showFrame()
     if (role_ == Role::Background && callback_ && !unseen_ &&
         std::chrono::steady_clock::now() - committedAt_ > kUnseenAfter)
         setUnseen(true);
-    if (!surface_ || !pool_)
+    if (!surface_ || !buffers_.isMade())
         return;
     pump();
     if (isWaiting())
@@ -421,7 +360,7 @@ void WaylandSurfacePresenter::pump()
     wl_display_dispatch_queue_pending(display_, queue_);
     if (closed_ && layer_) {
         dropSurface();
-        dropBuffers();
+        buffers_.drop();
         framePending_ = wholePending_ = false;
         notifyExposure();
         if (closedListener_)
@@ -447,7 +386,7 @@ bool WaylandSurfacePresenter::isExposed() const
 {
     if (role_ == Role::Subsurface)
         return subsurface_ != nullptr;
-    return layer_ && configured_ && pool_ && !unseen_;
+    return layer_ && configured_ && buffers_.isMade() && !unseen_;
 }
 
 void WaylandSurfacePresenter::setUnseen(bool unseen)
@@ -468,19 +407,11 @@ void WaylandSurfacePresenter::waitForCompositor()
     poll_.start(pollInterval_);
 }
 
-WaylandSurfacePresenter::Buffer* WaylandSurfacePresenter::freeBuffer()
-{
-    for (Buffer& b : buffers_)
-        if (b.buffer && !b.busy)
-            return &b;
-    return nullptr;
-}
-
 bool WaylandSurfacePresenter::present()
 {
     if (!surface_ || callback_)
         return false;
-    Buffer* buffer = freeBuffer();
+    WaylandBufferPair::Buffer* buffer = buffers_.freeBuffer();
     if (!buffer)
         return false;
     const bool whole = wholePending_;
@@ -508,7 +439,7 @@ bool WaylandSurfacePresenter::present()
         renderer_.render(frame_, buffer->image, clips_.rects(), frameStart_);
     }
     // The other buffer misses what this one gained.
-    for (Buffer& other : buffers_) {
+    for (WaylandBufferPair::Buffer& other : buffers_.buffers()) {
         if (&other == buffer)
             continue;
         if (whole)

@@ -3,6 +3,7 @@
 #include "frame_damage.h"
 #include "frame_renderer.h"
 #include "presenter.h"
+#include "wayland_buffer_pair.h"
 
 #include <QImage>
 #include <QObject>
@@ -116,22 +117,14 @@ public:
 
 private:
     enum class Role { Subsurface, Background };
-    struct Buffer {
-        wl_buffer* buffer = nullptr;
-        QImage image;       // over the pool's memory
-        DamageRects stale;  // drawn into the other buffer since this one was
-        bool busy = false;  // the compositor may still read it
-    };
-
     WaylandSurfacePresenter(const FrameRecording& frame, wl_display* display, Role role);
     std::optional<std::string> bindGlobals();
     void makeSubsurface();
     void makeBackground(wl_output* output);
     void dropSurface();
+    // Buffers at the surface's pixel size, all of it to be drawn.
     void makeBuffers();
-    void dropBuffers();
     void resize(QSize units, int scale);
-    Buffer* freeBuffer();
     // Draws the newest frame into a free buffer and commits it; false when
     // the compositor is not ready for it.
     bool present();
@@ -143,7 +136,6 @@ private:
                                const char* interface, std::uint32_t version);
     static void registryGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     static void shmFormat(void* data, wl_shm* shm, std::uint32_t format);
-    static void bufferReleased(void* data, wl_buffer* buffer);
     static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
                                std::uint32_t width, std::uint32_t height);
@@ -174,10 +166,7 @@ private:
     int scale_ = 1;
     QSize pixels_;
     QPoint position_;
-    wl_shm_pool* pool_ = nullptr;
-    void* memory_ = nullptr;
-    std::size_t memoryBytes_ = 0;
-    std::array<Buffer, 2> buffers_{};
+    WaylandBufferPair buffers_;
     DamageRects clips_;  // one frame's rectangles to draw into a buffer
 
     FrameRenderer renderer_;

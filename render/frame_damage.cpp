@@ -42,6 +42,9 @@ void mix(std::uint64_t& hash, const T& value)
 
 constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
 
+// What looking at one shape for one rectangle costs the renderer, in pixels.
+constexpr qint64 kShapeLookCost = 8;
+
 // The pixels of `bounds` ([left, right] x [top, bottom] in pixel
 // coordinates) inside the window; the whole window if they are not numbers.
 QRect pixelsOf(float left, float top, float right, float bottom, const QRect& window)
@@ -253,10 +256,12 @@ void DamageRects::mark(int i, const Cells& cells, bool on)
 DamageRects::Mask DamageRects::near(const Cells& cells) const
 {
     Mask found{};
+    // Only the words of rectangles in use: most frames have fewer than 64.
+    const int words = (count_ + 63) / 64;
     for (int y = cells.y0; y <= cells.y1; ++y)
         for (int x = cells.x0; x <= cells.x1; ++x) {
             const Mask& m = cells_[static_cast<std::size_t>(y * kGrid + x)];
-            for (int w = 0; w < kWords; ++w)
+            for (int w = 0; w < words; ++w)
                 found[static_cast<std::size_t>(w)] |= m[static_cast<std::size_t>(w)];
         }
     return found;
@@ -435,28 +440,32 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
 {
     const QRect window(QPoint(0, 0), pixels);
     const auto scale = static_cast<float>(ratio);
-    frame_.shapes.clear();
-    frame_.leading = 0;
-    frame_.oneFrame = true;
-    frame_.known = false;
-    frame_.pixels = pixels;
-    frame_.ratio = ratio;
-    ColorRef back = frame_.background;
+    incoming().shapes.clear();
+    fresh_ = true;
+    incoming().leading = 0;
+    incoming().shapeCount = 0;
+    incoming().oneFrame = true;
+    incoming().known = false;
+    incoming().pixels = pixels;
+    incoming().ratio = ratio;
+    ColorRef back = incoming().background;
     for (const DrawCall& call : frame.calls()) {
         switch (call.op) {
         case Op::BackColor: back = call.color; [[fallthrough]];
         case Op::Cls:
             // What was drawn before an erase is gone.
-            frame_.shapes.clear();
-            frame_.leading = 0;
-            frame_.background = back;
-            frame_.known = true;
-            frame_.fingerprint = kHashStart;
+            incoming().shapes.clear();
+            incoming().leading = 0;
+            incoming().shapeCount = 0;
+            incoming().background = back;
+            incoming().known = true;
+            incoming().fingerprint = kHashStart;
             break;
         case Op::FillStyle: fillStyle_ = call.value; break;
         case Op::FillColor: fillColor_ = call.color; break;
         case Op::Circle:
         case Op::Line: {
+            ++incoming().shapeCount;
             std::uint64_t shape = kHashStart;
             if (call.op == Op::Circle) {
                 // How it is filled is part of the shape.
@@ -471,19 +480,19 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
             mix(shape, call.y1);
             mix(shape, call.x2);
             mix(shape, call.y2);
-            mix(frame_.fingerprint, static_cast<std::uint32_t>(shape));
-            mix(frame_.fingerprint, static_cast<std::uint32_t>(shape >> 32));
+            mix(incoming().fingerprint, static_cast<std::uint32_t>(shape));
+            mix(incoming().fingerprint, static_cast<std::uint32_t>(shape >> 32));
             std::array<QRect, kMaxShapeRects> cover;
             const int pieces = shapeCover(call, scale, window, cover, rectCost_);
-            if (frame_.leading < Picture::kLeading && frame_.shapes.isEmpty()) {
-                const auto k = static_cast<std::size_t>(frame_.leading++);
-                frame_.leadingShape[k] = shape;
-                const int first = frame_.leadingFirst[k];
-                std::copy_n(cover.begin(), pieces, frame_.leadingRect.begin() + first);
-                frame_.leadingFirst[k + 1] = first + pieces;
+            if (incoming().leading < Picture::kLeading && incoming().shapes.isEmpty()) {
+                const auto k = static_cast<std::size_t>(incoming().leading++);
+                incoming().leadingShape[k] = shape;
+                const int first = incoming().leadingFirst[k];
+                std::copy_n(cover.begin(), pieces, incoming().leadingRect.begin() + first);
+                incoming().leadingFirst[k + 1] = first + pieces;
             } else {
                 for (int i = 0; i < pieces; ++i)
-                    frame_.shapes.add(cover[static_cast<std::size_t>(i)]);
+                    incoming().shapes.add(cover[static_cast<std::size_t>(i)]);
             }
             break;
         }
@@ -491,36 +500,40 @@ void FrameDamage::setFrame(const FrameRecording& frame, QSize pixels, double rat
         }
     }
     // The colour the next frame's erase starts from, as the renderer keeps it.
-    frame_.background = back;
+    incoming().background = back;
 
     changed_.clear();
-    const bool sameBackground = frame_.known && screen_.known &&
-                                screen_.background == frame_.background &&
-                                screen_.pixels == pixels && screen_.ratio == ratio;
+    const bool sameBackground = incoming().known && onScreen().known &&
+                                onScreen().background == incoming().background &&
+                                onScreen().pixels == pixels && onScreen().ratio == ratio;
     if (!sameBackground) {
         changed_.add(window);
         return;
     }
-    if (screen_.oneFrame && screen_.fingerprint == frame_.fingerprint)
+    if (onScreen().oneFrame && onScreen().fingerprint == incoming().fingerprint)
         return;  // the same shapes on the same sky: a clear sky's frames
     // Shapes drawn first and alike in both (the sun, the moon) change no
     // pixel that no later shape touches, and those are in the area anyway.
     int common = 0;
-    if (screen_.oneFrame)
-        while (common < std::min(screen_.leading, frame_.leading) &&
-               screen_.leadingShape[static_cast<std::size_t>(common)] ==
-                   frame_.leadingShape[static_cast<std::size_t>(common)])
+    if (onScreen().oneFrame)
+        while (common < std::min(onScreen().leading, incoming().leading) &&
+               onScreen().leadingShape[static_cast<std::size_t>(common)] ==
+                   incoming().leadingShape[static_cast<std::size_t>(common)])
             ++common;
-    for (const QRect& r : frame_.leadingRects(common))
+    for (const QRect& r : incoming().leadingRects(common))
         changed_.add(r);
-    for (const QRect& r : screen_.leadingRects(common))
+    for (const QRect& r : onScreen().leadingRects(common))
         changed_.add(r);
-    for (const QRect& r : frame_.shapes.rects())
+    for (const QRect& r : incoming().shapes.rects())
         changed_.add(r);
-    for (const QRect& r : screen_.shapes.rects())
+    for (const QRect& r : onScreen().shapes.rects())
         changed_.add(r);
-    // One rectangle for the whole window when that costs no more to present.
-    if (wholeWindowCostsNoMore(changed_.rects(), pixels, rectCost_)) {
+    // One rectangle for the whole window when that costs no more to present
+    // and to draw: drawing into a rectangle costs a look at every shape of
+    // both pictures (bench/damage_bench: a small window's snowfall drawn
+    // into 60 rectangles costs more than drawn whole).
+    const qint64 shapes = incoming().shapeCount + onScreen().shapeCount;
+    if (wholeWindowCostsNoMore(changed_.rects(), pixels, rectCost_ + kShapeLookCost * shapes)) {
         changed_.clear();
         changed_.add(window);
     }
@@ -536,34 +549,44 @@ bool wholeWindowCostsNoMore(std::span<const QRect> rects, QSize pixels, qint64 r
 
 void FrameDamage::shown(QSize pixels, double ratio)
 {
-    screen_ = frame_;
-    if (pixels != frame_.pixels || ratio != frame_.ratio)
-        screen_.known = false;
+    if (fresh_) {
+        screenAt_ = 1 - screenAt_;
+        fresh_ = false;
+        // The next frame starts from what this one left: its background
+        // colour and, if it does not erase, its hash.
+        incoming().background = onScreen().background;
+        incoming().fingerprint = onScreen().fingerprint;
+    }
+    if (pixels != onScreen().pixels || ratio != onScreen().ratio)
+        onScreen().known = false;
 }
 
 void FrameDamage::partlyShown(QSize pixels, double ratio)
 {
-    const bool sameBackground = frame_.known && screen_.known &&
-                                screen_.background == frame_.background &&
-                                screen_.pixels == pixels && screen_.ratio == ratio &&
-                                frame_.pixels == pixels && frame_.ratio == ratio;
+    // The frame taken in last: once shown, the one on screen.
+    Picture& latest = fresh_ ? incoming() : onScreen();
+    const bool sameBackground = latest.known && onScreen().known &&
+                                onScreen().background == latest.background &&
+                                onScreen().pixels == pixels && onScreen().ratio == ratio &&
+                                latest.pixels == pixels && latest.ratio == ratio;
     if (!sameBackground) {
-        screen_.known = false;
-        screen_.pixels = pixels;
-        screen_.ratio = ratio;
+        onScreen().known = false;
+        onScreen().pixels = pixels;
+        onScreen().ratio = ratio;
         return;
     }
-    if (screen_.oneFrame && screen_.fingerprint == frame_.fingerprint)
+    if (!fresh_ || (onScreen().oneFrame && onScreen().fingerprint == latest.fingerprint))
         return;  // the same picture
     // Parts of two pictures: every shape of both may show.
-    for (const QRect& r : screen_.leadingRects(0))
-        screen_.shapes.add(r);
-    for (const QRect& r : frame_.leadingRects(0))
-        screen_.shapes.add(r);
-    for (const QRect& r : frame_.shapes.rects())
-        screen_.shapes.add(r);
-    screen_.leading = 0;
-    screen_.oneFrame = false;
+    for (const QRect& r : onScreen().leadingRects(0))
+        onScreen().shapes.add(r);
+    for (const QRect& r : latest.leadingRects(0))
+        onScreen().shapes.add(r);
+    for (const QRect& r : latest.shapes.rects())
+        onScreen().shapes.add(r);
+    onScreen().leading = 0;
+    onScreen().shapeCount += latest.shapeCount;
+    onScreen().oneFrame = false;
 }
 
 }  // namespace corvalen

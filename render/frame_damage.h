@@ -116,7 +116,7 @@ class FrameDamage {
 public:
     // `rectCost`: what the presenter pays for each rectangle, in pixels.
     explicit FrameDamage(qint64 rectCost = kRectCost)
-        : rectCost_(rectCost), screen_(rectCost), frame_(rectCost), changed_(rectCost)
+        : rectCost_(rectCost), pictures_{Picture(rectCost), Picture(rectCost)}, changed_(rectCost)
     {
     }
 
@@ -130,13 +130,13 @@ public:
     // Only part of it was: the screen may show parts of both pictures.
     void partlyShown(QSize pixels, double ratio);
     // What is on screen is unknown: the next frame changes everything.
-    void forget() { screen_.known = false; }
+    void forget() { onScreen().known = false; }
     // The presenter's cost of a rectangle changed (it can send them another
     // way); the next frame changes everything.
     void setRectCost(qint64 rectCost)
     {
         rectCost_ = rectCost;
-        for (DamageRects* rects : {&screen_.shapes, &frame_.shapes, &changed_})
+        for (DamageRects* rects : {&pictures_[0].shapes, &pictures_[1].shapes, &changed_})
             rects->setRectCost(rectCost);
         forget();
     }
@@ -158,6 +158,7 @@ private:
         // with its own hash: a sky's sun or moon, the same frame after frame.
         static constexpr int kLeading = 4;
         int leading = 0;
+        int shapeCount = 0;  // circles and lines drawn since the erase
         std::array<std::uint64_t, kLeading> leadingShape{};
         // Shape k's rectangles: leadingRect[leadingFirst[k], leadingFirst[k + 1]).
         std::array<int, kLeading + 1> leadingFirst{};
@@ -173,8 +174,13 @@ private:
     };
 
     qint64 rectCost_;
-    Picture screen_;
-    Picture frame_;
+    // What the screen shows and the frame being taken in; shown() swaps
+    // their roles rather than copying a picture's rectangles.
+    std::array<Picture, 2> pictures_;
+    int screenAt_ = 0;
+    bool fresh_ = false;  // a frame taken in and not yet shown
+    Picture& onScreen() { return pictures_[static_cast<std::size_t>(screenAt_)]; }
+    Picture& incoming() { return pictures_[static_cast<std::size_t>(1 - screenAt_)]; }
     // The fill state one frame leaves to the next, as the renderer keeps it.
     int fillStyle_ = 1;
     ColorRef fillColor_ = 0;

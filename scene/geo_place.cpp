@@ -1,5 +1,7 @@
 #include "geo_place.h"
 
+#include "plain_decimal.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -14,22 +16,10 @@ std::optional<double> parseDegrees(std::string_view text)
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
         digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '.' || digits.back() == '.')
+    const std::optional<double> value = parseUnsignedDecimal(digits);
+    if (!value)
         return std::nullopt;
-    int points = 0;
-    for (char c : digits) {
-        if (c == '.')
-            ++points;
-        else if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    if (points > 1)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        return std::nullopt;
-    return text.front() == '-' ? -value : value;
+    return text.front() == '-' ? -*value : *value;
 }
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }

@@ -1,6 +1,7 @@
 #include "frame_options.h"
 
 #include "narrow_float.h"
+#include "plain_decimal.h"
 #include "scene_names.h"
 
 #include <charconv>
@@ -13,22 +14,10 @@ namespace {
 // Digits with at most one decimal point; no sign, exponent or spaces.
 std::optional<float> parseSide(std::string_view text)
 {
-    if (text.empty() || text.front() == '.' || text.back() == '.')
+    const std::optional<double> value = parseUnsignedDecimal(text);
+    if (!value)
         return std::nullopt;
-    int points = 0;
-    for (char c : text) {
-        if (c == '.')
-            ++points;
-        else if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    if (points > 1)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    const auto side = narrowToFloat(value);
+    const auto side = narrowToFloat(*value);
     if (!side || !(*side <= kMaxSide))
         return std::nullopt;
     return side;

@@ -215,8 +215,9 @@ TEST_P(ParseSchedule, GivesTheSunAndTheShuffleOrOneError)
         EXPECT_FALSE(line.scene.time);  // the sun's is no time chosen at start
         EXPECT_EQ(line.location, c.location);
         EXPECT_EQ(line.at.has_value(), c.at != 0);
-        if (line.at)
+        if (line.at) {
             EXPECT_EQ(line.at->time_since_epoch().count(), c.at);
+        }
         EXPECT_EQ(line.shuffleMinutes, c.shuffleMinutes);
     }
 }

@@ -135,8 +135,11 @@ freeze_and_kill() {
   wait "$pid" || status=$?
   pid=""
   [[ $status -eq 1 ]] || fail "$what: ended with status $status, not 1: $(cat "$work/errors")"
-  lines=$(wc -l <"$work/errors")
-  [[ $lines -eq 1 ]] || fail "$what: wrote $lines lines, not one: $(cat "$work/errors")"
+  # One message; Qt's Wayland client may report the broken connection from
+  # two of its threads at once (seen under the sanitizers' timing), the
+  # same line twice.
+  lines=$(sort -u "$work/errors" | wc -l)
+  [[ $lines -eq 1 ]] || fail "$what: wrote $lines different lines, not one: $(cat "$work/errors")"
   printf '%s: stopped %d s: %d.%02d %% of a core, RSS %d -> %d kB, frames again within %d ms;' \
     "$what" "$stop_seconds" $(( percent / 100 )) $(( percent % 100 )) "$rss0" "$rss1" "$back_ms"
   printf ' killed: ended in %d ms, status 1: %s\n' "$end_ms" "$(cat "$work/errors")"
